@@ -210,3 +210,17 @@ TEST_F(ChangeDetection, ComponentInsertedLaterCountsForChangedFilter) {
 }
 
 } // namespace
+
+namespace {
+
+struct NeverInserted {};
+void needs_missing(ecs::Res<NeverInserted>) {}
+
+TEST(SystemParamsDeath, MissingRequiredResourceNamesItsType) {
+    ecs::World world;
+    ecs::CommandQueue commands;
+    auto system = ecs::make_system(&needs_missing, world);
+    EXPECT_DEATH(system->run(world, commands), "required resource missing: .*NeverInserted");
+}
+
+} // namespace

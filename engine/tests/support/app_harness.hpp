@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/fake_backend.hpp"
+#include "fake_backend.hpp"
 
 #include <engine/app/app.hpp>
 

@@ -30,7 +30,9 @@ public:
     backend::PlatformInput wait_for_frame() override {
         ++script_->frames_waited;
         if (script_->frames.empty()) {
-            return backend::PlatformInput{.delta_seconds = frame_seconds};
+            backend::PlatformInput idle;
+            idle.delta_seconds = frame_seconds;
+            return idle;
         }
         backend::PlatformInput input = std::move(script_->frames.front());
         script_->frames.pop_front();
