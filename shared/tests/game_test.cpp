@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace shared::game {
@@ -186,38 +188,38 @@ protected:
         ASSERT_TRUE(board_.place_ship(1, 0, 0, H));
         ASSERT_TRUE(board_.place_ship(3, 4, 4, V));
     }
+
+    /// A refused shot names its reason and leaves every square and every ship as it was.
+    void expect_refused(std::uint64_t x, std::uint64_t y, std::string_view text) {
+        SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+        const Board before = board_;
+        const auto shot = board_.receive_shot(x, y);
+        ASSERT_FALSE(shot);
+        EXPECT_EQ(shot.error().message(), text);
+        EXPECT_EQ(board_, before);
+    }
+
     Board board_;
 };
+
+constexpr std::string_view ALREADY_SHOT = "Ya se ha disparado a esta casilla";
 
 TEST_F(BoardShotTest, WaterBecomesMissAndCannotBeShotTwice) {
     EXPECT_EQ(board_.receive_shot(9, 9), ShotResult::miss());
     EXPECT_EQ(board_.cell(9, 9), Cell::miss());
-    const Board before = board_;
-    const auto again = board_.receive_shot(9, 9);
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().message(), "Ya se ha disparado a esta casilla");
-    EXPECT_EQ(board_, before);
+    expect_refused(9, 9, ALREADY_SHOT);
 }
 
 TEST_F(BoardShotTest, ShotsOutsideTheBoardAreRefused) {
-    const Board before = board_;
     for (const auto& [x, y] : {std::pair<std::uint64_t, std::uint64_t>{10, 0}, {0, 10}, {MAX, 3}}) {
-        SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
-        const auto shot = board_.receive_shot(x, y);
-        ASSERT_FALSE(shot);
-        EXPECT_EQ(shot.error().message(), "Coordenadas fuera del tablero");
+        expect_refused(x, y, "Coordenadas fuera del tablero");
     }
-    EXPECT_EQ(board_, before);
 }
 
 TEST_F(BoardShotTest, SinkingIsReportedOnceByTheLastHit) {
     EXPECT_EQ(board_.receive_shot(4, 5), ShotResult::hit());
     EXPECT_EQ(board_.cell(4, 5), Cell::hit());
-    const Board before = board_;
-    const auto repeat = board_.receive_shot(4, 5);
-    ASSERT_FALSE(repeat);
-    EXPECT_EQ(repeat.error().kind, RuleError::Kind::AlreadyShot);
-    EXPECT_EQ(board_, before); // the repeat did not count as a second hit
+    expect_refused(4, 5, ALREADY_SHOT); // and it did not count as a second hit
     EXPECT_EQ(board_.receive_shot(4, 4), ShotResult::hit());
     EXPECT_EQ(board_.ships()[1].hits, 2U);
     EXPECT_EQ(board_.receive_shot(4, 6), ShotResult::sunk(3));

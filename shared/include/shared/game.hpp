@@ -91,10 +91,6 @@ struct Cell {
     }
     [[nodiscard]] static constexpr Cell miss() { return {Kind::Miss, 0}; }
     [[nodiscard]] static constexpr Cell hit() { return {Kind::Hit, 0}; }
-    /// Whether the square was fired at already (`Miss` or `Hit`).
-    [[nodiscard]] constexpr bool is_fired_at() const {
-        return kind == Kind::Miss || kind == Kind::Hit;
-    }
     friend constexpr bool operator==(const Cell&, const Cell&) = default;
 };
 
