@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,10 @@ struct ValidCase {
     std::string_view text;
     std::vector<Expectation> expectations;
 };
+
+void PrintTo(const ValidCase& row, std::ostream* out) {
+    *out << '"' << row.text << '"';
+}
 
 class ValidSpdlogLevel : public testing::TestWithParam<ValidCase> {};
 
@@ -100,6 +105,10 @@ struct InvalidCase {
     std::string_view name;
     std::string_view text;
 };
+
+void PrintTo(const InvalidCase& row, std::ostream* out) {
+    *out << '"' << row.text << '"';
+}
 
 class InvalidSpdlogLevel : public testing::TestWithParam<InvalidCase> {};
 

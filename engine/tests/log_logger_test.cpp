@@ -5,6 +5,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -106,6 +107,10 @@ struct ColorCase {
     std::optional<std::string_view> no_color;
     bool colored;
 };
+
+void PrintTo(const ColorCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NoColor : public LogRegistryTest, public testing::WithParamInterface<ColorCase> {};
 
