@@ -95,6 +95,11 @@ protected:
         e2e::ChildProcess::Options options;
         options.environment = e2e::make_base_environment();
         options.environment["DISPLAY"] = server_->display();
+        // In the sanitizer build, leaks are the unit tests' business: at exit the GL driver,
+        // already unloaded, leaves blocks that no suppression can name, and the report would
+        // turn a clean exit into status 1. Memory errors still fail the program.
+        auto& asan_options = options.environment["ASAN_OPTIONS"];
+        asan_options += asan_options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
         for (const auto& [name, value] : extra) {
             options.environment[name] = value;
         }
