@@ -1,4 +1,5 @@
 #include "support/child_process.hpp"
+#include "support/display_test.hpp"
 #include "support/probe_window.hpp"
 #include "support/screenshot.hpp"
 #include "support/x_connection.hpp"
@@ -156,26 +157,19 @@ TEST(Screenshot, FindsFourConnectedRegionsOfOneColour) {
 }
 
 // A window of the test's own, made through a second connection as a program would make it.
-class HarnessWindow : public testing::Test {
+class HarnessWindow : public e2e::DisplayTest {
 protected:
     static constexpr e2e::Rgb background{26, 38, 51};
     static constexpr e2e::Rgb blue{51, 102, 204};
 
     void SetUp() override {
-        auto server = e2e::XvfbServer::start(20s);
-        ASSERT_TRUE(server) << server.error();
-        server_.emplace(std::move(*server));
-        auto viewer = e2e::XConnection::open(server_->display());
-        ASSERT_TRUE(viewer) << viewer.error();
-        viewer_.emplace(std::move(*viewer));
+        ASSERT_NO_FATAL_FAILURE(DisplayTest::SetUp());
         auto window = e2e::ProbeWindow::create(server_->display(), "Prueba", background, true, 10s);
         ASSERT_TRUE(window) << window.error();
         window_.emplace(std::move(*window));
         window_->fill({20, 10, 50, 30}, blue);
     }
 
-    std::optional<e2e::XvfbServer> server_;
-    std::optional<e2e::XConnection> viewer_;
     std::optional<e2e::ProbeWindow> window_;
 };
 

@@ -1,4 +1,5 @@
 #include "support/child_process.hpp"
+#include "support/display_test.hpp"
 #include "support/screenshot.hpp"
 #include "support/tools.hpp"
 #include "support/x_connection.hpp"
@@ -58,16 +59,12 @@ int centre_y(const e2e::PixelRect& rect) {
 }
 
 // The real program on an X server of the test's own, with nothing else on the display.
-class MainMenu : public testing::Test {
+class MainMenu : public e2e::DisplayTest {
 protected:
-    void SetUp() override {
-        auto server = e2e::XvfbServer::start(20s);
-        ASSERT_TRUE(server) << server.error();
-        server_.emplace(std::move(*server));
-        auto viewer = e2e::XConnection::open(server_->display());
-        ASSERT_TRUE(viewer) << viewer.error();
-        viewer_.emplace(std::move(*viewer));
-    }
+    struct ShownMenu {
+        e2e::WindowId window = 0;
+        e2e::Screenshot shot;
+    };
 
     void TearDown() override {
         if (!HasFailure()) {
@@ -128,8 +125,22 @@ protected:
         }
     }
 
-    std::optional<e2e::XvfbServer> server_;
-    std::optional<e2e::XConnection> viewer_;
+    // Starts the program and waits for its window and the menu's first picture.
+    tl::expected<ShownMenu, std::string> show_menu(const e2e::Environment& extra = {}) {
+        if (auto launched = launch(extra); !launched) {
+            return tl::unexpected(launched.error());
+        }
+        const auto window = viewer_->wait_for_window("Vantorel", window_bound);
+        if (!window) {
+            return tl::unexpected(window.error());
+        }
+        auto shot = capture_menu(*window);
+        if (!shot) {
+            return tl::unexpected(shot.error());
+        }
+        return ShownMenu{*window, std::move(*shot)};
+    }
+
     std::optional<e2e::ChildProcess> program_;
     std::optional<e2e::Screenshot> last_shot_;
 };
@@ -146,29 +157,24 @@ void PrintTo(const Renderer& renderer, std::ostream* out) {
 class MainMenuWindow : public MainMenu, public testing::WithParamInterface<Renderer> {};
 
 TEST_P(MainMenuWindow, ShowsTheThreeButtonsOnTheScreenBackground) {
-    const auto launched = launch(GetParam().environment);
-    ASSERT_TRUE(launched) << launched.error();
-    const auto window = viewer_->wait_for_window("Vantorel", window_bound);
-    ASSERT_TRUE(window) << window.error();
-    EXPECT_EQ(viewer_->read_window_size(*window), window_size);
-
-    const auto shot = capture_menu(*window);
-    ASSERT_TRUE(shot) << shot.error();
-    ASSERT_EQ(shot->width, window_size.width);
-    ASSERT_EQ(shot->height, window_size.height);
+    const auto menu = show_menu(GetParam().environment);
+    ASSERT_TRUE(menu) << menu.error();
+    EXPECT_EQ(viewer_->read_window_size(menu->window), window_size);
+    const auto& shot = menu->shot;
+    ASSERT_EQ(shot.width, window_size.width);
+    ASSERT_EQ(shot.height, window_size.height);
 
     // The root covers the window: the background fills the corners and most of the area.
     for (const auto& [x, y] :
-         {std::pair{0, 0}, std::pair{shot->width - 1, 0}, std::pair{0, shot->height - 1},
-          std::pair{shot->width - 1, shot->height - 1}}) {
-        EXPECT_EQ(shot->at(x, y), screen_background) << "at (" << x << ", " << y << ")";
+         {std::pair{0, 0}, std::pair{shot.width - 1, 0}, std::pair{0, shot.height - 1},
+          std::pair{shot.width - 1, shot.height - 1}}) {
+        EXPECT_EQ(shot.at(x, y), screen_background) << "at (" << x << ", " << y << ")";
     }
-    const auto area =
-        static_cast<std::size_t>(shot->width) * static_cast<std::size_t>(shot->height);
-    EXPECT_GT(e2e::count_pixels(*shot, screen_background), area * 8 / 10);
+    const auto area = static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height);
+    EXPECT_GT(e2e::count_pixels(shot, screen_background), area * 8 / 10);
 
-    auto blue = find_button_patches(*shot, button_blue);
-    const auto grey = find_button_patches(*shot, secondary_grey);
+    auto blue = find_button_patches(shot, button_blue);
+    const auto grey = find_button_patches(shot, secondary_grey);
     ASSERT_EQ(blue.size(), 2U) << "large patches of button blue";
     ASSERT_EQ(grey.size(), 1U) << "large patches of secondary grey";
     std::sort(blue.begin(), blue.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
@@ -177,7 +183,7 @@ TEST_P(MainMenuWindow, ShowsTheThreeButtonsOnTheScreenBackground) {
         EXPECT_EQ(button.width, button_width);
         EXPECT_EQ(button.height, button_height);
         // One centred column: "Jugar vs Bot", "Jugar Online", then "Salir".
-        EXPECT_EQ(centre_x(button), shot->width / 2);
+        EXPECT_EQ(centre_x(button), shot.width / 2);
     }
     EXPECT_LT(blue[1].y, grey[0].y);
 }
@@ -190,17 +196,13 @@ INSTANTIATE_TEST_SUITE_P(E2e, MainMenuWindow,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainMenu, ClickOnSalirEndsTheProgramWithStatusZero) {
-    const auto launched = launch();
-    ASSERT_TRUE(launched) << launched.error();
-    const auto window = viewer_->wait_for_window("Vantorel", window_bound);
-    ASSERT_TRUE(window) << window.error();
-    const auto shot = capture_menu(*window);
-    ASSERT_TRUE(shot) << shot.error();
-    const auto grey = find_button_patches(*shot, secondary_grey);
+    const auto menu = show_menu();
+    ASSERT_TRUE(menu) << menu.error();
+    const auto grey = find_button_patches(menu->shot, secondary_grey);
     ASSERT_EQ(grey.size(), 1U) << "\"Salir\" not found";
 
-    const auto clicked =
-        e2e::click_in_window(server_->display(), *window, centre_x(grey[0]), centre_y(grey[0]));
+    const auto clicked = e2e::click_in_window(server_->display(), menu->window, centre_x(grey[0]),
+                                              centre_y(grey[0]));
     ASSERT_TRUE(clicked) << clicked.error();
 
     const auto status = program_->wait_for_exit(exit_bound);
@@ -209,15 +211,11 @@ TEST_F(MainMenu, ClickOnSalirEndsTheProgramWithStatusZero) {
 }
 
 TEST_F(MainMenu, CloseRequestEndsTheProgramWithStatusZero) {
-    const auto launched = launch();
-    ASSERT_TRUE(launched) << launched.error();
-    const auto window = viewer_->wait_for_window("Vantorel", window_bound);
-    ASSERT_TRUE(window) << window.error();
     // Once the menu shows, the program is in its frame loop, where a close request is read.
-    const auto shot = capture_menu(*window);
-    ASSERT_TRUE(shot) << shot.error();
+    const auto menu = show_menu();
+    ASSERT_TRUE(menu) << menu.error();
 
-    const auto sent = viewer_->send_close_request(*window);
+    const auto sent = viewer_->send_close_request(menu->window);
     ASSERT_TRUE(sent) << sent.error();
 
     const auto status = program_->wait_for_exit(exit_bound);
