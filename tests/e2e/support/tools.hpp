@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace e2e {
+
+// Absolute paths found by CMake, so that the children need no search path of their own.
+
+/// The program under test.
+inline const std::string vantorel_program = VANTOREL_E2E_PROGRAM;
+/// The virtual X server.
+inline const std::string xvfb_program = VANTOREL_E2E_XVFB;
+/// The input driver.
+inline const std::string xdotool_program = VANTOREL_E2E_XDOTOOL;
+
+} // namespace e2e

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/screenshot.hpp"
+
+#include <tl/expected.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Xlib's own type; its header is kept out of ours for the macros it defines (None, Status...).
+struct _XDisplay;
+
+namespace e2e {
+
+/// An X window id.
+using WindowId = unsigned long;
+
+/// A window's size in pixels.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+/// A connection to an X display that finds windows, reads their size and pixels, and asks
+/// them to close as a window manager would.
+class XConnection {
+public:
+    /// Connects to `display` (such as ":3").
+    [[nodiscard]] static tl::expected<XConnection, std::string> open(const std::string& display);
+
+    XConnection(XConnection&&) noexcept = default;
+    XConnection& operator=(XConnection&&) noexcept = default;
+    ~XConnection();
+
+    /// Waits at most `bound` for a mapped window titled exactly `title`.
+    [[nodiscard]] tl::expected<WindowId, std::string>
+    wait_for_window(std::string_view title, std::chrono::milliseconds bound);
+
+    /// The window's current size.
+    [[nodiscard]] tl::expected<WindowSize, std::string> read_window_size(WindowId window);
+
+    /// The window's pixels as the X server holds them.
+    [[nodiscard]] tl::expected<Screenshot, std::string> capture_window(WindowId window);
+
+    /// Sends WM_DELETE_WINDOW, the close request of the window's close button; refuses when
+    /// the window does not take that request.
+    [[nodiscard]] tl::expected<void, std::string> send_close_request(WindowId window);
+
+    /// The Xlib display, for tests that make windows of their own.
+    [[nodiscard]] _XDisplay* native() const { return display_.get(); }
+
+private:
+    struct DisplayCloser {
+        void operator()(_XDisplay* display) const;
+    };
+
+    explicit XConnection(_XDisplay* display) : display_(display) {}
+
+    std::unique_ptr<_XDisplay, DisplayCloser> display_;
+};
+
+} // namespace e2e

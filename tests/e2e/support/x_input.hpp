@@ -1,0 +1,22 @@
+#pragma once
+
+#include "support/x_connection.hpp"
+
+#include <tl/expected.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace e2e {
+
+/// Moves the pointer to (`x`, `y`) inside `window` and clicks the left button, through the
+/// X test extension as a real mouse would.
+[[nodiscard]] tl::expected<void, std::string> click_in_window(const std::string& display,
+                                                              WindowId window, int x, int y);
+
+/// Gives `window` the keyboard focus and presses and releases `keys`, an xdotool key sequence
+/// such as "r", "shift+a" or "BackSpace".
+[[nodiscard]] tl::expected<void, std::string> press_keys(const std::string& display,
+                                                         WindowId window, std::string_view keys);
+
+} // namespace e2e

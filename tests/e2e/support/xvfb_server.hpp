@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/child_process.hpp"
+
+#include <tl/expected.hpp>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace e2e {
+
+/// A virtual X server of the test's own, on a display that it picks itself (so that tests
+/// running side by side never collide), stopped when the object goes.
+class XvfbServer {
+public:
+    /// Starts Xvfb with one 1920x1080 24-bit screen and waits at most `bound` for it to
+    /// report its display.
+    [[nodiscard]] static tl::expected<XvfbServer, std::string>
+    start(std::chrono::milliseconds bound);
+
+    XvfbServer(XvfbServer&& other) noexcept
+        : process_(std::move(other.process_)), display_(std::exchange(other.display_, {})) {}
+    XvfbServer& operator=(XvfbServer&&) = delete;
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    ~XvfbServer();
+
+    /// The display name, such as ":3", for DISPLAY and XOpenDisplay.
+    [[nodiscard]] const std::string& display() const { return display_; }
+
+private:
+    XvfbServer(ChildProcess process, std::string display)
+        : process_(std::move(process)), display_(std::move(display)) {}
+
+    ChildProcess process_;
+    std::string display_;
+};
+
+} // namespace e2e
