@@ -1,6 +1,7 @@
 #include "app_setup.hpp"
 
 #include "game_state.hpp"
+#include "net/connection.hpp"
 #include "states.hpp"
 #include "ui/mod.hpp"
 
@@ -15,7 +16,8 @@ void setup_camera(engine::ecs::Commands commands) {
 
 void build_client_app(engine::app::App& app) {
     app.init_state(AppState::MainMenu);
-    app.add_plugins(StatePlugin{}, game_state::GameStatePlugin{}, ui::UiPlugin{});
+    app.add_plugins(StatePlugin{}, game_state::GameStatePlugin{}, ui::UiPlugin{},
+                    net::NetworkPlugin{});
     app.add_systems(engine::app::Startup, setup_camera);
 }
 
