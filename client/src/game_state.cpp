@@ -39,6 +39,14 @@ void EnemyView::mark_shot(std::uint64_t x, std::uint64_t y,
     cells[y * BOARD_SIZE + x] = enemy_cell_for(result);
 }
 
+void EnemyView::mark_sunk_ship(std::span<const shared::game::Coord> squares) {
+    for (const shared::game::Coord& square : squares) {
+        if (square.x < BOARD_SIZE && square.y < BOARD_SIZE) {
+            cells[square.y * BOARD_SIZE + square.x] = EnemyCell::Sunk;
+        }
+    }
+}
+
 bool EnemyView::is_shot(std::uint64_t x, std::uint64_t y) const {
     return x < BOARD_SIZE && y < BOARD_SIZE && cells[y * BOARD_SIZE + x] != EnemyCell::Unknown;
 }
