@@ -2,6 +2,9 @@
 
 #include <shared/game.hpp>
 #include <shared/protocol/uuid.hpp>
+#include <shared/random.hpp>
+
+#include <tl/expected.hpp>
 
 #include <array>
 #include <cstdint>
@@ -58,6 +61,12 @@ struct PlacementState {
     shared::game::Orientation orientation = shared::game::Orientation::Horizontal;
     /// Whether a ship of `current_size` and `orientation` fits at the hovered square.
     bool preview_valid = false;
+
+    /// Replaces the fleet by the whole fleet placed at random, leaving nothing to place. When
+    /// the random placement fails the board is empty, so the whole fleet is to place again.
+    tl::expected<void, shared::game::RuleError>
+    place_fleet_randomly(shared::random::RandomSource& source = shared::random::thread_source());
+
     friend bool operator==(const PlacementState&, const PlacementState&) = default;
 };
 

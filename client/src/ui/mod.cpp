@@ -2,6 +2,7 @@
 
 #include "ui/game_result.hpp"
 #include "ui/local_game.hpp"
+#include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
 
 #include <engine/app/app.hpp>
@@ -9,8 +10,8 @@
 namespace client::ui {
 
 void UiPlugin::build(engine::app::App& app) const {
-    app.add_plugins(main_menu::MainMenuPlugin{}, local_game::LocalGamePlugin{},
-                    game_result::GameResultPlugin{});
+    app.add_plugins(main_menu::MainMenuPlugin{}, local_setup::LocalSetupPlugin{},
+                    local_game::LocalGamePlugin{}, game_result::GameResultPlugin{});
 }
 
 } // namespace client::ui
