@@ -1,11 +1,16 @@
 // Frame cost of the game's screens on the headless backend, the program's whole app, each against
 // an idle frame of the same screen measured in the same run:
 // - the placement screen: a hover move from one board cell to its neighbour (the preview is
-//   redrawn under the pointer) against a frame with no input.
+//   redrawn under the pointer) against a frame with no input;
+// - the local match: an idle frame (200 cells, 8 counter lines, no input) against the placement
+//   screen's idle frame, and the frame after a shot (both board views and counters rewritten)
+//   against the match's idle frame.
 #include "app_setup.hpp"
+#include "game_state.hpp"
 #include "ratio_reporter.hpp"
 #include "states.hpp"
 #include "ui/board_renderer.hpp"
+#include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
 
 #include <engine/app/app.hpp>
@@ -137,8 +142,79 @@ void placement_hover_move(benchmark::State& state) {
 }
 BENCHMARK(placement_hover_move)->Repetitions(10)->ReportAggregatesOnly(true);
 
+/// The program in a local match, entered as a player does: "Aleatorio", then "Listo".
+std::optional<HeadlessProgram> open_match_screen(benchmark::State& state) {
+    auto screen = open_placement_screen(state);
+    if (!screen) {
+        return std::nullopt;
+    }
+    HeadlessProgram program = std::move(screen->program);
+    engine::ecs::World& world = program.app->world();
+    for (const auto& button :
+         {centre_of<client::ui::local_setup::RandomButton>(world, [](auto&) { return true; }),
+          centre_of<client::ui::local_setup::ReadyButton>(world, [](auto&) { return true; })}) {
+        if (!button) {
+            state.SkipWithError("no placement buttons");
+            return std::nullopt;
+        }
+        click(program, *button);
+    }
+    if (world.resource<client::game_state::MatchState>() == nullptr) {
+        state.SkipWithError("the match did not start");
+        return std::nullopt;
+    }
+    // Settle: the pointer rests away from the boards and the first picture is drawn.
+    program.backend->move_pointer({5, 5});
+    program.app->update();
+    program.app->update();
+    return program;
+}
+
+void match_idle_frame(benchmark::State& state) {
+    auto program = open_match_screen(state);
+    if (!program) {
+        return;
+    }
+    const std::uint64_t layouts_before = program->app->layout_count();
+    for (auto _ : state) {
+        program->app->update();
+    }
+    // An idle frame that laid out or redrew would be measuring something else.
+    state.counters["layouts"] = static_cast<double>(program->app->layout_count() - layouts_before);
+}
+BENCHMARK(match_idle_frame)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// A shot as the match systems leave it: one square of each board changes and the match is
+// written, so both views and both counters are rewritten and the new marker laid out and drawn.
+// The square toggles so that every frame has something new to show.
+void match_frame_after_shot(benchmark::State& state) {
+    auto program = open_match_screen(state);
+    if (!program) {
+        return;
+    }
+    engine::ecs::World& world = program->app->world();
+    const std::uint64_t draws_before = program->app->draw_count();
+    std::uint64_t square = 0;
+    for (auto _ : state) {
+        auto& match = *world.resource_mut<client::game_state::MatchState>();
+        auto& cell = match.enemy_view.cells[square % match.enemy_view.cells.size()];
+        cell = cell == client::game_state::EnemyCell::Unknown
+                   ? client::game_state::EnemyCell::Miss
+                   : client::game_state::EnemyCell::Unknown;
+        ++square;
+        program->app->update();
+    }
+    state.counters["draws_per_shot"] =
+        static_cast<double>(program->app->draw_count() - draws_before) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(match_frame_after_shot)->Repetitions(10)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"placement_hover_move", "placement_idle_frame"}});
+    return bench::run_with_ratios(argc, argv,
+                                  {{"placement_hover_move", "placement_idle_frame"},
+                                   {"match_idle_frame", "placement_idle_frame"},
+                                   {"match_frame_after_shot", "match_idle_frame"}});
 }
