@@ -1,0 +1,237 @@
+// A whole local game in the real window: "Jugar vs Bot", "Aleatorio", "Listo", then enemy
+// squares clicked one after the other until the result screen, and "Volver al Menu" back to the
+// menu. Each screen is recognised, and checked, by the patches of its colours.
+#include "support/child_process.hpp"
+#include "support/display_test.hpp"
+#include "support/screenshot.hpp"
+#include "support/tools.hpp"
+#include "support/x_connection.hpp"
+#include "support/x_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The 8-bit form of an sRGB colour, rounded as the renderer rounds it.
+constexpr e2e::Rgb rgb(float r, float g, float b) {
+    const auto channel = [](float v) { return static_cast<std::uint8_t>(v * 255.0F + 0.5F); };
+    return {channel(r), channel(g), channel(b)};
+}
+
+constexpr e2e::Rgb button_blue = rgb(0.2F, 0.4F, 0.8F);
+constexpr e2e::Rgb secondary_grey = rgb(0.3F, 0.3F, 0.35F);
+constexpr e2e::Rgb water = rgb(0.1F, 0.3F, 0.5F);
+constexpr e2e::Rgb ship = rgb(0.5F, 0.5F, 0.55F);
+constexpr e2e::Rgb green = rgb(0.2F, 0.7F, 0.3F);
+constexpr e2e::Rgb red = rgb(0.8F, 0.2F, 0.2F);
+
+constexpr auto window_bound = 30s;
+constexpr auto screen_bound = 10s;
+constexpr auto exit_bound = 15s;
+
+/// The patches of `colour` of exactly `width` x `height` pixels, top to bottom, then left to
+/// right: buttons and board cells.
+std::vector<e2e::PixelRect> patches(const e2e::Screenshot& shot, e2e::Rgb colour, int width,
+                                    int height) {
+    std::vector<e2e::PixelRect> found;
+    for (const auto& region : e2e::find_regions(shot, colour)) {
+        if (region.bounds.width == width && region.bounds.height == height) {
+            found.push_back(region.bounds);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    return found;
+}
+
+bool shows_menu(const e2e::Screenshot& shot) {
+    return patches(shot, button_blue, 300, 60).size() == 2 &&
+           patches(shot, secondary_grey, 300, 60).size() == 1;
+}
+bool shows_placement(const e2e::Screenshot& shot) {
+    // The pointer may rest on the board, where the preview covers up to four cells.
+    return patches(shot, water, 35, 35).size() + patches(shot, ship, 35, 35).size() >= 96 &&
+           patches(shot, button_blue, 200, 50).size() == 2;
+}
+bool shows_match(const e2e::Screenshot& shot) {
+    return patches(shot, water, 28, 28).size() + patches(shot, ship, 28, 28).size() >= 100;
+}
+bool shows_result(const e2e::Screenshot& shot) {
+    return patches(shot, button_blue, 300, 60).size() == 1 &&
+           patches(shot, secondary_grey, 300, 60).empty() && !shows_match(shot);
+}
+
+int centre_x(const e2e::PixelRect& r) {
+    return r.x + r.width / 2;
+}
+int centre_y(const e2e::PixelRect& r) {
+    return r.y + r.height / 2;
+}
+
+class LocalGame : public e2e::DisplayTest {
+protected:
+    void TearDown() override {
+        if (!HasFailure()) {
+            return;
+        }
+        if (last_shot_) {
+            const auto path = std::filesystem::path(testing::TempDir()) / "local_game_last.ppm";
+            if (e2e::write_ppm(*last_shot_, path)) {
+                std::cerr << "last screenshot: " << path.string() << '\n';
+            }
+        }
+        if (program_) {
+            program_->stop(2s);
+            std::cerr << "program output:\n"
+                      << program_->output() << "program errors:\n"
+                      << program_->errors();
+        }
+    }
+
+    void launch() {
+        e2e::ChildProcess::Options options;
+        options.environment = e2e::make_base_environment();
+        options.environment["DISPLAY"] = server_->display();
+        // As for the menu test: leaks are the unit tests' business in the sanitizer build.
+        auto& asan_options = options.environment["ASAN_OPTIONS"];
+        asan_options += asan_options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+        auto program = e2e::ChildProcess::start(e2e::vantorel_program, std::move(options));
+        ASSERT_TRUE(program) << program.error();
+        program_.emplace(std::move(*program));
+        auto window = viewer_->wait_for_window("Vantorel", window_bound);
+        ASSERT_TRUE(window) << window.error();
+        window_ = *window;
+    }
+
+    /// Pictures of the window until `shows` holds for one, or the bound passes.
+    std::optional<e2e::Screenshot>
+    wait_for(const std::function<bool(const e2e::Screenshot&)>& shows,
+             std::chrono::milliseconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (true) {
+            auto shot = viewer_->capture_window(window_);
+            if (!shot) {
+                ADD_FAILURE() << shot.error();
+                return std::nullopt;
+            }
+            last_shot_ = *shot;
+            if (shows(*shot)) {
+                return std::move(*shot);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    void click(int x, int y) {
+        // xdotool's synchronous move waits for a motion that never comes when the pointer is
+        // already there, so no two clicks in a row go to the same pixel.
+        if (last_click_ == std::pair{x, y}) {
+            ++x;
+        }
+        last_click_ = {x, y};
+        const auto clicked = e2e::click_in_window(server_->display(), window_, x, y);
+        ASSERT_TRUE(clicked) << clicked.error();
+    }
+    void click(const e2e::PixelRect& r) { click(centre_x(r), centre_y(r)); }
+
+    std::optional<e2e::ChildProcess> program_;
+    std::optional<e2e::Screenshot> last_shot_;
+    e2e::WindowId window_ = 0;
+    std::optional<std::pair<int, int>> last_click_;
+};
+
+TEST_F(LocalGame, AWholeGameAgainstTheBotEndsOnTheResultScreenAndReturnsToTheMenu) {
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto menu = wait_for(shows_menu, window_bound);
+    ASSERT_TRUE(menu) << "the menu never showed";
+    click(patches(*menu, button_blue, 300, 60)[0]); // "Jugar vs Bot"
+
+    // Placement: an empty board of 100 cells, "Aleatorio" and "Listo" one above the other.
+    const auto placement = wait_for(shows_placement, screen_bound);
+    ASSERT_TRUE(placement) << "the placement screen never showed";
+    EXPECT_TRUE(patches(*placement, ship, 35, 35).empty());
+    EXPECT_EQ(patches(*placement, secondary_grey, 200, 50).size(), 1U) << "\"Volver\"";
+    const auto buttons = patches(*placement, button_blue, 200, 50);
+    click(buttons[0]); // "Aleatorio"
+    const auto placed = wait_for(
+        [](const auto& shot) { return patches(shot, ship, 35, 35).size() == 20; }, screen_bound);
+    ASSERT_TRUE(placed) << "\"Aleatorio\" placed no fleet of twenty squares";
+    EXPECT_EQ(patches(*placed, water, 35, 35).size(), 80U);
+    click(buttons[1]); // "Listo"
+
+    // The match: the player's twenty ship squares on the left, the enemy's 100 unknown squares
+    // on the right, the turn line in green.
+    const auto match = wait_for(shows_match, screen_bound);
+    ASSERT_TRUE(match) << "the match never showed";
+    std::vector<e2e::PixelRect> enemy;
+    for (const auto& cell : patches(*match, water, 28, 28)) {
+        if (cell.x > match->width / 2) {
+            enemy.push_back(cell);
+        }
+    }
+    ASSERT_EQ(enemy.size(), 100U);
+    EXPECT_EQ(patches(*match, ship, 28, 28).size(), 20U);
+    EXPECT_GT(e2e::count_pixels(*match, green), 0U) << "turn line";
+
+    // Each enemy square in turn; a click during the bot's turn is ignored, so it is repeated
+    // until the square changes. A corner of the square is read: the marker sits in the middle.
+    std::optional<e2e::Screenshot> result;
+    for (const auto& cell : enemy) {
+        const auto fired = [&](const e2e::Screenshot& shot) {
+            return shows_result(shot) || shot.at(cell.x + 2, cell.y + 2) != water;
+        };
+        std::optional<e2e::Screenshot> after;
+        for (int attempt = 0; attempt < 40 && !after; ++attempt) {
+            click(cell);
+            ASSERT_FALSE(HasFatalFailure());
+            after = wait_for(fired, 500ms);
+        }
+        ASSERT_TRUE(after) << "square " << cell << " never changed";
+        if (shows_result(*after)) {
+            result = after;
+            break;
+        }
+    }
+    if (!result) {
+        result = wait_for(shows_result, screen_bound);
+    }
+    ASSERT_TRUE(result) << "the result screen never showed";
+
+    // "Victoria!" in green or "Derrota" in red, above the message and the one button.
+    const std::size_t green_pixels = e2e::count_pixels(*result, green);
+    const std::size_t red_pixels = e2e::count_pixels(*result, red);
+    EXPECT_TRUE((green_pixels > 100) != (red_pixels > 100))
+        << "green " << green_pixels << ", red " << red_pixels;
+    const auto menu_button = patches(*result, button_blue, 300, 60);
+    ASSERT_EQ(menu_button.size(), 1U);
+    EXPECT_EQ(centre_x(menu_button[0]), result->width / 2);
+
+    click(menu_button[0]); // "Volver al Menu"
+    ASSERT_TRUE(wait_for(shows_menu, screen_bound)) << "the menu did not come back";
+
+    const auto closed = viewer_->send_close_request(window_);
+    ASSERT_TRUE(closed) << closed.error();
+    const auto status = program_->wait_for_exit(exit_bound);
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(*status, (e2e::ExitStatus{0, std::nullopt}));
+}
+
+} // namespace
