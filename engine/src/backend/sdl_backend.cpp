@@ -1,5 +1,7 @@
 #include "backend/sdl_backend_state.hpp"
 
+#include <engine/log/logger.hpp>
+
 #include <chrono>
 #include <utility>
 
@@ -44,6 +46,10 @@ SdlBackend::create(const WindowSettings& settings) {
     RendererPtr sdl_renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!sdl_renderer) {
         return tl::make_unexpected(sdl_failure("No se pudo crear el renderizador"));
+    }
+    // Which driver SDL chose matters when start-up or drawing is slow on some machine.
+    if (SDL_RendererInfo info{}; SDL_GetRendererInfo(sdl_renderer.get(), &info) == 0) {
+        log::logger("engine::backend")->info("Renderizador: {}", info.name);
     }
     auto state = std::make_unique<State>(State{std::move(*video), std::move(*fonts),
                                                std::move(window), std::move(sdl_renderer),
