@@ -31,7 +31,9 @@ SdlBackend::create(const WindowSettings& settings) {
     if (!video) {
         return tl::make_unexpected(video.error());
     }
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer exists: an OpenGL renderer makes SDL replace the native window
+    // with one that supports it, and nobody should see (or find) the one thrown away.
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (settings.resizable) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
@@ -47,6 +49,7 @@ SdlBackend::create(const WindowSettings& settings) {
     if (!sdl_renderer) {
         return tl::make_unexpected(sdl_failure("No se pudo crear el renderizador"));
     }
+    SDL_ShowWindow(window.get());
     // Which driver SDL chose matters when start-up or drawing is slow on some machine.
     if (SDL_RendererInfo info{}; SDL_GetRendererInfo(sdl_renderer.get(), &info) == 0) {
         log::logger("engine::backend")->info("Renderizador: {}", info.name);
