@@ -3,6 +3,7 @@
 // - the hunting bot's choice against the uniform bot's choice on the same grids.
 #include "bot.hpp"
 #include "game_state.hpp"
+#include "ratio_reporter.hpp"
 
 #include <shared/game.hpp>
 #include <shared/random.hpp>
@@ -114,45 +115,10 @@ BENCHMARK_CAPTURE(choose_shot, uniform_bot, std::uint8_t{2})
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
-/// Prints the usual table, then each measured median against its peer's.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        print_ratio("place_fleet_randomly", "place_known_fleet");
-        print_ratio("choose_shot/hunting_bot", "choose_shot/uniform_bot");
-    }
-
-private:
-    void print_ratio(const std::string& measured, const std::string& peer) const {
-        const auto m = medians_.find(measured);
-        const auto p = medians_.find(peer);
-        if (m != medians_.end() && p != medians_.end() && p->second > 0) {
-            std::printf("median %s = %.3f x %s (%.1f ns vs %.1f ns)\n", measured.c_str(),
-                        m->second / p->second, peer.c_str(), m->second, p->second);
-        }
-    }
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_ratios(argc, argv,
+                                  {{"place_fleet_randomly", "place_known_fleet"},
+                                   {"choose_shot/hunting_bot", "choose_shot/uniform_bot"}});
 }

@@ -2,10 +2,14 @@
 
 #include <shared/game.hpp>
 #include <shared/protocol/uuid.hpp>
+#include <shared/random.hpp>
+
+#include <tl/expected.hpp>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,12 @@ struct PlacementState {
     shared::game::Orientation orientation = shared::game::Orientation::Horizontal;
     /// Whether a ship of `current_size` and `orientation` fits at the hovered square.
     bool preview_valid = false;
+
+    /// Replaces the fleet by the whole fleet placed at random, leaving nothing to place. When
+    /// the random placement fails the board is empty, so the whole fleet is to place again.
+    tl::expected<void, shared::game::RuleError>
+    place_fleet_randomly(shared::random::RandomSource& source = shared::random::thread_source());
+
     friend bool operator==(const PlacementState&, const PlacementState&) = default;
 };
 
@@ -65,7 +75,7 @@ enum class EnemyCell : std::uint8_t {
     Unknown = 0,
     Miss = 1,
     Hit = 2,
-    Sunk = 3, ///< the square whose hit sank a ship
+    Sunk = 3, ///< a square of a ship known to be sunk
 };
 
 /// The shots fired at the opponent, row by row like a board: square (x, y) is cells[y * 10 + x].
@@ -74,6 +84,9 @@ struct EnemyView {
 
     /// Records the result of a shot at (x, y); a square outside the board changes nothing.
     void mark_shot(std::uint64_t x, std::uint64_t y, const shared::game::ShotResult& result);
+    /// Marks every square of a sunk ship `Sunk`, so that the ship counts as sunk as a whole and
+    /// not only at the square of the shot that sank it; squares outside the board are skipped.
+    void mark_sunk_ship(std::span<const shared::game::Coord> squares);
     /// Whether (x, y) was fired at; a square outside the board never was.
     [[nodiscard]] bool is_shot(std::uint64_t x, std::uint64_t y) const;
     friend constexpr bool operator==(const EnemyView&, const EnemyView&) = default;

@@ -12,6 +12,7 @@ namespace client::game_state {
 namespace {
 
 using shared::game::Board;
+using shared::game::Coord;
 using shared::game::Orientation;
 using shared::game::ShotResult;
 
@@ -85,6 +86,69 @@ TEST(EnemyViewTest, SquaresOutsideTheBoardAreIgnored) {
         EXPECT_FALSE(view.is_shot(x, y));
     }
     EXPECT_EQ(view, before);
+}
+
+TEST(EnemyViewTest, SunkShipTurnsAllItsSquaresSunk) {
+    EnemyView view;
+    view.mark_shot(2, 3, ShotResult::hit());
+    view.mark_shot(3, 3, ShotResult::hit());
+    view.mark_shot(4, 3, ShotResult::sunk(3));
+    view.mark_shot(6, 3, ShotResult::miss());
+    const std::vector<Coord> ship{{2, 3}, {3, 3}, {4, 3}, {10, 3}};
+    view.mark_sunk_ship(ship);
+
+    EnemyView expected;
+    expected.cells[32] = EnemyCell::Sunk;
+    expected.cells[33] = EnemyCell::Sunk;
+    expected.cells[34] = EnemyCell::Sunk;
+    expected.cells[36] = EnemyCell::Miss;
+    EXPECT_EQ(view, expected);
+}
+
+// Every draw is 0: the first ship goes to (0, 0) and the second never finds room.
+class StuckSource final : public shared::random::RandomSource {
+public:
+    std::uint64_t uniform_int(std::uint64_t, std::uint64_t) override { return 0; }
+    bool coin() override { return true; }
+    bool chance(double) override { return true; }
+};
+
+TEST(PlacementStateTest, RandomFleetReplacesHandPlacedShipsAndCompletesTheFleet) {
+    PlacementState placement(true);
+    ASSERT_TRUE(placement.board.place_ship(4, 0, 0, Orientation::Horizontal));
+    placement.remaining.erase(placement.remaining.begin());
+    placement.current_size = 3;
+    placement.orientation = Orientation::Vertical;
+    placement.hover_x = 5;
+    placement.hover_y = 6;
+
+    ASSERT_TRUE(placement.place_fleet_randomly());
+    EXPECT_TRUE(placement.remaining.empty());
+    EXPECT_EQ(placement.board.ships().size(), 10U);
+    EXPECT_EQ(placement.current_size, 3U);
+    EXPECT_EQ(placement.orientation, Orientation::Vertical);
+    EXPECT_EQ(placement.hover_x, 5U);
+    EXPECT_EQ(placement.hover_y, 6U);
+}
+
+TEST(PlacementStateTest, FailedRandomFleetLeavesTheWholeFleetToPlace) {
+    PlacementState placement(true);
+    ASSERT_TRUE(placement.place_fleet_randomly());
+    placement.current_size = 1;
+    placement.orientation = Orientation::Vertical;
+    placement.hover_x = 2;
+    placement.hover_y = 3;
+    StuckSource stuck;
+
+    const auto result = placement.place_fleet_randomly(stuck);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "No se pudo colocar la flota aleatoriamente");
+    EXPECT_EQ(placement.board, Board(true));
+    EXPECT_EQ(placement.remaining, (std::vector<std::uint64_t>{4, 3, 3, 2, 2, 2, 1, 1, 1, 1}));
+    EXPECT_EQ(placement.current_size, 4U);
+    EXPECT_EQ(placement.orientation, Orientation::Vertical);
+    EXPECT_EQ(placement.hover_x, 2U);
+    EXPECT_EQ(placement.hover_y, 3U);
 }
 
 TEST(MatchStateTest, NewMatchOwnsACopyOfThePlacementBoard) {

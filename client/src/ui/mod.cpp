@@ -1,5 +1,6 @@
 #include "ui/mod.hpp"
 
+#include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
 
 #include <engine/app/app.hpp>
@@ -7,7 +8,7 @@
 namespace client::ui {
 
 void UiPlugin::build(engine::app::App& app) const {
-    app.add_plugins(main_menu::MainMenuPlugin{});
+    app.add_plugins(main_menu::MainMenuPlugin{}, local_setup::LocalSetupPlugin{});
 }
 
 } // namespace client::ui

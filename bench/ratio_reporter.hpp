@@ -1,0 +1,59 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+/// Prints the usual table, then each measured median against its peer's from the same run.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    /// `pairs`: (measured, peer) benchmark names, each with its arguments ("choose_shot/uniform").
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
+        : pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name + run.run_name.args] =
+                    run.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [measured, peer] : pairs_) {
+            const auto m = medians_.find(measured);
+            const auto p = medians_.find(peer);
+            if (m != medians_.end() && p != medians_.end() && p->second > 0) {
+                std::printf("median %s = %.3f x %s (%.1f ns vs %.1f ns)\n", measured.c_str(),
+                            m->second / p->second, peer.c_str(), m->second, p->second);
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+    std::map<std::string, double> medians_;
+};
+
+/// Runs the registered benchmarks with a `RatioReporter` over `pairs`.
+inline int run_with_ratios(int argc, char** argv,
+                           std::vector<std::pair<std::string, std::string>> pairs) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace bench
