@@ -4,6 +4,8 @@
 //   a touched node (layout and draw with every text measure cached);
 // - a frame in which a text changes to a new value (measured by the font, laid out, drawn)
 //   against the same forced-layout frame.
+#include "ratio_reporter.hpp"
+
 #include <engine/app/app.hpp>
 #include <engine/backend/headless_backend.hpp>
 #include <engine/ecs/query.hpp>
@@ -16,10 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -162,44 +162,10 @@ void text_changed_frame(benchmark::State& state) {
 }
 BENCHMARK(text_changed_frame)->Repetitions(10)->ReportAggregatesOnly(true);
 
-/// Prints the usual table, then each measured median against its peer's.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        print_ratio("idle_frame", "layout_forced_frame");
-        print_ratio("text_changed_frame", "layout_forced_frame");
-    }
-
-private:
-    void print_ratio(const std::string& measured, const std::string& peer) const {
-        const auto m = medians_.find(measured);
-        const auto p = medians_.find(peer);
-        if (m != medians_.end() && p != medians_.end() && p->second > 0) {
-            std::printf("median %s = %.3f x %s (%.1f ns vs %.1f ns)\n", measured.c_str(),
-                        m->second / p->second, peer.c_str(), m->second, p->second);
-        }
-    }
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_ratios(
+        argc, argv,
+        {{"idle_frame", "layout_forced_frame"}, {"text_changed_frame", "layout_forced_frame"}});
 }
