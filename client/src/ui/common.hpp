@@ -2,6 +2,7 @@
 
 #include <engine/ecs/commands.hpp>
 #include <engine/ecs/entity.hpp>
+#include <engine/ecs/query.hpp>
 #include <engine/ui/color.hpp>
 #include <engine/ui/components.hpp>
 #include <engine/ui/node.hpp>
@@ -20,6 +21,22 @@ inline constexpr engine::ui::Color GREEN = engine::ui::Color::srgb(0.2F, 0.7F, 0
 inline constexpr engine::ui::Color TEXT_WHITE = engine::ui::Color::srgb(0.95F, 0.95F, 0.95F);
 inline constexpr engine::ui::Color HINT_GREY = engine::ui::Color::srgb(0.6F, 0.6F, 0.6F);
 } // namespace palette
+
+/// The buttons carrying `Marker` whose interaction changed since the system last ran.
+template <class Marker>
+using ChangedButtons =
+    engine::ecs::Query<const engine::ui::Interaction, engine::ecs::Changed<engine::ui::Interaction>,
+                       engine::ecs::With<Marker>>;
+
+/// Whether one of `buttons` became pressed: a button acts once, when its press begins.
+template <class Marker>
+[[nodiscard]] bool was_pressed(const ChangedButtons<Marker>& buttons) {
+    bool pressed = false;
+    for (const engine::ui::Interaction interaction : buttons) {
+        pressed = pressed || interaction == engine::ui::Interaction::Pressed;
+    }
+    return pressed;
+}
 
 /// A white text of `font_size` with no layout settings: the label of a button.
 [[nodiscard]] engine::ui::Text label_text(std::string value, float font_size);

@@ -37,18 +37,13 @@ void setup_game_result(engine::ecs::Commands commands,
     });
 }
 
-void handle_result_buttons(
-    engine::app::NextState<AppState> next_state,
-    engine::ecs::EventWriter<net::DisconnectEvent> disconnect,
-    engine::ecs::Query<const engine::ui::Interaction, engine::ecs::Changed<engine::ui::Interaction>,
-                       engine::ecs::With<MenuButton>>
-        buttons) {
-    for (const eui::Interaction interaction : buttons) {
-        if (interaction == eui::Interaction::Pressed) {
-            // After a local match too: a connection left open by the online screens ends here.
-            disconnect.send(net::DisconnectEvent{});
-            next_state.set(AppState::MainMenu);
-        }
+void handle_result_buttons(engine::app::NextState<AppState> next_state,
+                           engine::ecs::EventWriter<net::DisconnectEvent> disconnect,
+                           ChangedButtons<MenuButton> buttons) {
+    if (was_pressed(buttons)) {
+        // After a local match too: a connection left open by the online screens ends here.
+        disconnect.send(net::DisconnectEvent{});
+        next_state.set(AppState::MainMenu);
     }
 }
 

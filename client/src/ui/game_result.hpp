@@ -3,6 +3,7 @@
 #include "game_state.hpp"
 #include "net/connection.hpp"
 #include "states.hpp"
+#include "ui/common.hpp"
 
 #include <engine/app/state.hpp>
 #include <engine/ecs/commands.hpp>
@@ -29,12 +30,9 @@ void setup_game_result(engine::ecs::Commands commands,
                        engine::ecs::OptRes<game_state::GameResult> result);
 
 /// "Volver al Menu": drops any connection and goes back to the main menu.
-void handle_result_buttons(
-    engine::app::NextState<AppState> next_state,
-    engine::ecs::EventWriter<net::DisconnectEvent> disconnect,
-    engine::ecs::Query<const engine::ui::Interaction, engine::ecs::Changed<engine::ui::Interaction>,
-                       engine::ecs::With<MenuButton>>
-        buttons);
+void handle_result_buttons(engine::app::NextState<AppState> next_state,
+                           engine::ecs::EventWriter<net::DisconnectEvent> disconnect,
+                           ChangedButtons<MenuButton> buttons);
 
 /// Removes the result, so that a later visit never shows an old one.
 void cleanup_game_result(engine::ecs::Commands commands);

@@ -16,15 +16,6 @@ using shared::game::Orientation;
 
 namespace {
 
-template <class Marker>
-bool was_pressed(const ChangedButtons<Marker>& buttons) {
-    bool pressed = false;
-    for (const eui::Interaction interaction : buttons) {
-        pressed = pressed || interaction == eui::Interaction::Pressed;
-    }
-    return pressed;
-}
-
 bool fits_at(const PlacementState& placement, std::uint64_t x, std::uint64_t y) {
     return placement.board.can_place_ship(placement.current_size, x, y, placement.orientation);
 }

@@ -3,6 +3,7 @@
 #include "game_state.hpp"
 #include "states.hpp"
 #include "ui/board_renderer.hpp"
+#include "ui/common.hpp"
 
 #include <engine/app/state.hpp>
 #include <engine/ecs/commands.hpp>
@@ -25,11 +26,6 @@ struct ReadyButton {};
 struct BackButton {};
 /// The status line: the ship being placed, or the invitation to press "Listo".
 struct ShipInfoText {};
-
-template <class Marker>
-using ChangedButtons =
-    engine::ecs::Query<const engine::ui::Interaction, engine::ecs::Changed<engine::ui::Interaction>,
-                       engine::ecs::With<Marker>>;
 
 /// The placement cells whose interaction changed since the previous frame.
 using ChangedCells =

@@ -8,19 +8,6 @@ namespace client::ui::main_menu {
 
 namespace eui = engine::ui;
 
-namespace {
-
-template <class Marker>
-bool was_pressed(const ChangedButtons<Marker>& buttons) {
-    bool pressed = false;
-    for (const eui::Interaction interaction : buttons) {
-        pressed = pressed || interaction == eui::Interaction::Pressed;
-    }
-    return pressed;
-}
-
-} // namespace
-
 void setup_main_menu(engine::ecs::Commands commands) {
     const engine::ecs::Entity root = spawn_screen_root(commands);
     commands.entity(root).with_children([](engine::ecs::ChildBuilder& screen) {

@@ -2,6 +2,7 @@
 
 #include "game_state.hpp"
 #include "states.hpp"
+#include "ui/common.hpp"
 
 #include <engine/app/app_exit.hpp>
 #include <engine/app/state.hpp>
@@ -20,11 +21,6 @@ namespace client::ui::main_menu {
 struct PlayLocalButton {};
 struct PlayOnlineButton {};
 struct ExitButton {};
-
-template <class Marker>
-using ChangedButtons =
-    engine::ecs::Query<const engine::ui::Interaction, engine::ecs::Changed<engine::ui::Interaction>,
-                       engine::ecs::With<Marker>>;
 
 /// Builds the menu: title, the two play buttons, "Salir" and the version in the corner.
 void setup_main_menu(engine::ecs::Commands commands);
