@@ -371,9 +371,8 @@ first_missing_field(const std::array<bool, sizeof...(I)>& seen,
 template <typename Source, typename Record>
 bool read_record(Source& source, std::string_view message, Record& record) {
     constexpr std::size_t count = field_count_v<Record>;
-    const std::string expected = std::string{"the payload record of "} + std::string(message);
     if (source.peek_kind() != ValueKind::Object) {
-        return refuse_value(source, expected);
+        return refuse_value(source, std::string{"the payload record of "} + std::string(message));
     }
     const std::size_t at = source.offset();
     typename Source::Object object;
