@@ -1,9 +1,10 @@
 # Helpers shared by every library's CMakeLists.
 
-# Warnings on and clean for a target of ours.
+# Warnings on and clean for a target of ours. Designated initialisers that leave members at
+# their defaults are how UI nodes are written, so g++'s warning about them stays off.
 function(vantorel_enable_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion
-                                           -Wshadow -Wnon-virtual-dtor)
+                                           -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
 endfunction()
 
 # vantorel_add_tests(NAME name SOURCES a.cpp b.cpp LIBRARIES lib...)

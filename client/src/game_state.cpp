@@ -1,5 +1,7 @@
 #include "game_state.hpp"
 
+#include <engine/app/app.hpp>
+
 #include <algorithm>
 #include <functional>
 
@@ -39,6 +41,10 @@ void EnemyView::mark_shot(std::uint64_t x, std::uint64_t y,
 
 bool EnemyView::is_shot(std::uint64_t x, std::uint64_t y) const {
     return x < BOARD_SIZE && y < BOARD_SIZE && cells[y * BOARD_SIZE + x] != EnemyCell::Unknown;
+}
+
+void GameStatePlugin::build(engine::app::App& app) const {
+    app.init_resource<GameConfig>().init_resource<GameMode>().init_resource<OnlineData>();
 }
 
 } // namespace client::game_state

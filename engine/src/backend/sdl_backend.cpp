@@ -1,0 +1,81 @@
+#include "backend/sdl_backend_state.hpp"
+
+#include <chrono>
+#include <utility>
+
+namespace engine::backend {
+namespace {
+
+constexpr auto FRAME_PERIOD = std::chrono::nanoseconds(1'000'000'000 / 60);
+
+std::string sdl_failure(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+} // namespace
+
+SdlBackend::SdlBackend(Passkey /*key*/, std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+SdlBackend::~SdlBackend() = default;
+
+tl::expected<std::unique_ptr<SdlBackend>, std::string>
+SdlBackend::create(const WindowSettings& settings) {
+    // The font first: without it nothing can be laid out, and no window flashes up in vain.
+    auto fonts = FontSet::open_default();
+    if (!fonts) {
+        return tl::make_unexpected(fonts.error());
+    }
+    auto video = VideoSubsystem::init();
+    if (!video) {
+        return tl::make_unexpected(video.error());
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    WindowPtr window(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, settings.width, settings.height,
+                                      flags));
+    if (!window) {
+        return tl::make_unexpected(sdl_failure("No se pudo crear la ventana"));
+    }
+    // SDL's own choice of driver, so that SDL_RENDER_DRIVER can override it; no vsync, since
+    // frames are paced by the event wait and Xvfb and the software renderer have none anyway.
+    RendererPtr sdl_renderer(SDL_CreateRenderer(window.get(), -1, 0));
+    if (!sdl_renderer) {
+        return tl::make_unexpected(sdl_failure("No se pudo crear el renderizador"));
+    }
+    auto state = std::make_unique<State>(State{std::move(*video), std::move(*fonts),
+                                               std::move(window), std::move(sdl_renderer),
+                                               std::nullopt, FramePacer(FRAME_PERIOD)});
+    state->renderer.emplace(*state->sdl_renderer, state->fonts);
+    return std::make_unique<SdlBackend>(Passkey{}, std::move(state));
+}
+
+ui::Size SdlBackend::window_size() const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(state_->window.get(), &width, &height);
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+ui::Size SdlBackend::measure_text(std::string_view text, float font_size) {
+    return state_->fonts.measure_text(text, font_size);
+}
+
+void SdlBackend::draw(const DrawList& list) {
+    int window_width = 0;
+    SDL_GetWindowSize(state_->window.get(), &window_width, nullptr);
+    int output_width = 0;
+    // On a high-density display the drawable has more pixels than the window has
+    // coordinates; painting at that density keeps edges and text sharp.
+    float scale = 1;
+    if (SDL_GetRendererOutputSize(state_->sdl_renderer.get(), &output_width, nullptr) == 0 &&
+        window_width > 0 && output_width > 0) {
+        scale = static_cast<float>(output_width) / static_cast<float>(window_width);
+    }
+    state_->renderer->paint(list, scale);
+    SDL_RenderPresent(state_->sdl_renderer.get());
+}
+
+} // namespace engine::backend

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "backend/font_set.hpp"
+#include "backend/frame_pacer.hpp"
+#include "backend/renderer.hpp"
+#include "backend/sdl_handles.hpp"
+#include "backend/sdl_video.hpp"
+
+#include <engine/backend/sdl_backend.hpp>
+
+#include <optional>
+
+namespace engine::backend {
+
+// Members are destroyed in reverse order: cached text textures before their SDL renderer,
+// the renderer before its window, the window before video shuts down.
+struct SdlBackend::State {
+    VideoSubsystem video;
+    FontSet fonts;
+    WindowPtr window;
+    RendererPtr sdl_renderer;
+    std::optional<Renderer> renderer;
+    FramePacer pacer;
+};
+
+} // namespace engine::backend
