@@ -21,6 +21,26 @@ namespace {
 // fit without the buffer growing.
 constexpr std::size_t initial_capacity = 128;
 
+/// The first byte at or after `pos` of `text` that must be escaped, or its end. Kept out of line
+/// and out of interprocedural analysis: with a short constant name propagated into the
+/// word-at-a-time scan, GCC warns about reads that the loop condition rules out.
+[[gnu::noipa]] std::size_t find_escape(std::string_view text, std::size_t pos) {
+    return detail::find_string_stop<detail::StringStops::ControlQuoteBackslash>(text, pos);
+}
+
+/// `find_escape`, with the short strings that names and most values are looked at right here.
+inline std::size_t first_escape(std::string_view text, std::size_t pos) {
+    static constexpr auto needs_escape =
+        detail::make_string_stops(detail::StringStops::ControlQuoteBackslash);
+    if (text.size() - pos >= sizeof(std::uint64_t)) {
+        return find_escape(text, pos);
+    }
+    while (pos < text.size() && !needs_escape[static_cast<unsigned char>(text[pos])]) {
+        ++pos;
+    }
+    return pos;
+}
+
 /// The length of an element's text as it usually is, for making room for a list of them.
 template <typename T>
 inline constexpr std::size_t typical_text_size = 0;
@@ -65,9 +85,7 @@ public:
         *out++ = '"';
         std::size_t run_start = 0;
         while (true) {
-            const std::size_t stop =
-                detail::find_string_stop<detail::StringStops::ControlQuoteBackslash>(text,
-                                                                                     run_start);
+            const std::size_t stop = first_escape(text, run_start);
             std::memcpy(out, text.data() + run_start, stop - run_start);
             out += stop - run_start;
             if (stop == text.size()) {

@@ -48,10 +48,9 @@ constexpr std::array<bool, 256> make_string_stops(StringStops stops) {
 }
 
 /// Moves `pos` over whole words of eight bytes that hold no stop of kind `Stops`; stops before the
-/// first word that holds one, or when less than a word is left. Kept out of line: inlined into a
-/// caller that passes a short constant, GCC warns about reads the loop condition rules out.
+/// first word that holds one, or when less than a word is left.
 template <StringStops Stops>
-[[gnu::noinline]] std::size_t skip_plain_words(std::string_view text, std::size_t pos) {
+[[nodiscard]] inline std::size_t skip_plain_words(std::string_view text, std::size_t pos) {
     while (text.size() - pos >= sizeof(std::uint64_t)) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + pos, sizeof word);
@@ -74,9 +73,7 @@ template <StringStops Stops>
 template <StringStops Stops>
 [[nodiscard]] inline std::size_t find_string_stop(std::string_view text, std::size_t pos) {
     static constexpr auto table = make_string_stops(Stops);
-    if (text.size() - pos >= 2 * sizeof(std::uint64_t)) {
-        pos = skip_plain_words<Stops>(text, pos);
-    }
+    pos = skip_plain_words<Stops>(text, pos);
     while (pos < text.size() && !table[static_cast<unsigned char>(text[pos])]) {
         ++pos;
     }
