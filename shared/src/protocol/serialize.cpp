@@ -21,10 +21,10 @@ namespace {
 // fit without the buffer growing.
 constexpr std::size_t initial_capacity = 128;
 
-/// The first byte at or after `pos` of `text` that must be escaped, or its end. Kept out of line
-/// and out of interprocedural analysis: with a short constant name propagated into the
-/// word-at-a-time scan, GCC warns about reads that the loop condition rules out.
-[[gnu::noipa]] std::size_t find_escape(std::string_view text, std::size_t pos) {
+/// The first byte at or after `pos` of `text` that must be escaped, or its end. Kept out of line:
+/// inlined with a short constant name, the word-at-a-time scan makes GCC warn about reads that
+/// the loop condition rules out.
+[[gnu::noinline]] std::size_t find_escape(std::string_view text, std::size_t pos) {
     return detail::find_string_stop<detail::StringStops::ControlQuoteBackslash>(text, pos);
 }
 
