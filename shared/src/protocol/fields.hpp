@@ -23,6 +23,9 @@ struct Field {
     std::string_view name;
     T Record::*member;
 };
+// Spelt out because clang before 17 deduces no template arguments for aggregates by itself.
+template <typename Record, typename T>
+Field(std::string_view, T Record::*) -> Field<Record, T>;
 
 template <typename T>
 inline constexpr bool is_optional_v = false;

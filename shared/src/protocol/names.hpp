@@ -45,7 +45,8 @@ template <std::size_t N>
 [[nodiscard]] constexpr std::optional<std::size_t>
 find_name(const std::array<std::string_view, N>& names, std::string_view name) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == name) {
+        // The first byte tells most names apart before any comparison of whole names.
+        if (!name.empty() && names[i].front() == name.front() && names[i] == name) {
             return i;
         }
     }

@@ -340,11 +340,13 @@ template <typename Record, typename Source, std::size_t... I>
 bool read_field_at(Source& source, std::size_t index, Record& record,
                    std::index_sequence<I...> /*unused*/) {
     bool read = false;
-    ((index == I ? (read = read_field(source, std::get<I>(fields_of<Record>).name,
-                                      record.*std::get<I>(fields_of<Record>).member),
-                    true)
-                 : false) ||
-     ...);
+    // Stops at the one field whose position is `index`.
+    static_cast<void>(
+        ((index == I ? (read = read_field(source, std::get<I>(fields_of<Record>).name,
+                                          record.*std::get<I>(fields_of<Record>).member),
+                        true)
+                     : false) ||
+         ...));
     return read;
 }
 
@@ -354,11 +356,13 @@ template <typename Record, std::size_t... I>
 first_missing_field(const std::array<bool, sizeof...(I)>& seen,
                     std::index_sequence<I...> /*unused*/) {
     std::optional<std::string_view> missing;
-    ((!seen[I] && !is_optional_v<
+    static_cast<void>(
+        ((!seen[I] &&
+                  !is_optional_v<
                       typename std::remove_cvref_t<decltype(std::get<I>(fields_of<Record>))>::Type>
-          ? (missing = std::get<I>(fields_of<Record>).name, true)
-          : false) ||
-     ...);
+              ? (missing = std::get<I>(fields_of<Record>).name, true)
+              : false) ||
+         ...));
     return missing;
 }
 
@@ -367,9 +371,8 @@ first_missing_field(const std::array<bool, sizeof...(I)>& seen,
 template <typename Source, typename Record>
 bool read_record(Source& source, std::string_view message, Record& record) {
     constexpr std::size_t count = field_count_v<Record>;
-    const std::string expected = std::string{"the payload record of "} + std::string(message);
     if (source.peek_kind() != ValueKind::Object) {
-        return refuse_value(source, expected);
+        return refuse_value(source, std::string{"the payload record of "} + std::string(message));
     }
     const std::size_t at = source.offset();
     typename Source::Object object;
@@ -440,7 +443,8 @@ template <typename Source, std::size_t... I>
 bool read_payload(Source& source, std::size_t message, ServerMessage& out,
                   std::index_sequence<I...> /*unused*/) {
     bool read = false;
-    ((message == I ? (read = read_alternative<I>(source, out), true) : false) || ...);
+    static_cast<void>(
+        ((message == I ? (read = read_alternative<I>(source, out), true) : false) || ...));
     return read;
 }
 

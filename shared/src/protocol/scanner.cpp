@@ -1,9 +1,12 @@
 #include "scanner.hpp"
 
+#include "string_stops.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -15,10 +18,6 @@ namespace {
 constexpr std::int64_t largest_double_exponent = 308;
 // Exponents beyond this are all the same to the range test; the cap keeps the sum from overflow.
 constexpr std::int64_t exponent_cap = 1'000'000'000'000;
-
-[[nodiscard]] constexpr bool is_whitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 [[nodiscard]] constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -36,25 +35,6 @@ constexpr std::int64_t exponent_cap = 1'000'000'000'000;
     }
     return -1;
 }
-
-/// The bytes at which a string scan must stop and look: the quote, the backslash and raw control
-/// characters; when the string is read, also every non-ASCII byte, whose UTF-8 is checked.
-constexpr std::array<bool, 256> make_string_stops(bool stop_on_non_ascii) {
-    std::array<bool, 256> table{};
-    for (std::size_t b = 0; b < 0x20; ++b) {
-        table[b] = true;
-    }
-    table['"'] = true;
-    table['\\'] = true;
-    if (stop_on_non_ascii) {
-        for (std::size_t b = 0x80; b < 0x100; ++b) {
-            table[b] = true;
-        }
-    }
-    return table;
-}
-constexpr auto read_stops = make_string_stops(true);
-constexpr auto skip_stops = make_string_stops(false);
 
 [[nodiscard]] constexpr unsigned char byte_at(std::string_view text, std::size_t i) {
     return static_cast<unsigned char>(text[i]);
@@ -204,45 +184,6 @@ std::string_view describe(ValueKind kind) {
 
 Scanner::Scanner(std::string_view text) : text_(text) {}
 
-void Scanner::skip_whitespace() {
-    while (pos_ < text_.size() && is_whitespace(text_[pos_])) {
-        ++pos_;
-    }
-}
-
-ValueKind Scanner::peek_kind() {
-    skip_whitespace();
-    if (at_end()) {
-        return ValueKind::EndOfText;
-    }
-    switch (text_[pos_]) {
-    case 'n':
-        return ValueKind::Null;
-    case 't':
-    case 'f':
-        return ValueKind::Boolean;
-    case '"':
-        return ValueKind::String;
-    case '[':
-        return ValueKind::Array;
-    case '{':
-        return ValueKind::Object;
-    case '-':
-        return ValueKind::Number;
-    default:
-        return is_digit(text_[pos_]) ? ValueKind::Number : ValueKind::Invalid;
-    }
-}
-
-bool Scanner::consume(char c) {
-    skip_whitespace();
-    if (pos_ < text_.size() && text_[pos_] == c) {
-        ++pos_;
-        return true;
-    }
-    return false;
-}
-
 bool Scanner::read_scalar(Scalar& out) {
     switch (peek_kind()) {
     case ValueKind::Null:
@@ -367,9 +308,7 @@ bool Scanner::read_string(Scalar& out) {
     ++pos_; // the opening quote
     const std::size_t content_start = pos_;
     while (true) {
-        while (pos_ < text_.size() && !read_stops[byte_at(text_, pos_)]) {
-            ++pos_;
-        }
+        pos_ = find_string_stop<StringStops::ControlQuoteBackslashNonAscii>(text_, pos_);
         if (at_end()) {
             return fail(ParseErrorKind::EndOfInput, pos_,
                         "expected the closing quote of a string, found the end of the text");
@@ -400,9 +339,7 @@ bool Scanner::read_string_slow(std::size_t content_start, Scalar& out) {
     scratch_.assign(text_.data() + content_start, pos_ - content_start);
     while (true) {
         const std::size_t run_start = pos_;
-        while (pos_ < text_.size() && !read_stops[byte_at(text_, pos_)]) {
-            ++pos_;
-        }
+        pos_ = find_string_stop<StringStops::ControlQuoteBackslashNonAscii>(text_, pos_);
         scratch_.append(text_.data() + run_start, pos_ - run_start);
         if (at_end()) {
             return fail(ParseErrorKind::EndOfInput, pos_,
@@ -516,9 +453,7 @@ bool Scanner::decode_escape() {
 bool Scanner::skip_string() {
     ++pos_; // the opening quote
     while (true) {
-        while (pos_ < text_.size() && !skip_stops[byte_at(text_, pos_)]) {
-            ++pos_;
-        }
+        pos_ = find_string_stop<StringStops::ControlQuoteBackslash>(text_, pos_);
         if (at_end()) {
             return fail(ParseErrorKind::EndOfInput, pos_,
                         "expected the closing quote of a string, found the end of the text");

@@ -51,6 +51,11 @@ struct Scalar {
 /// A short description of a value kind for error texts: "a string", "null", ...
 [[nodiscard]] std::string_view describe(ValueKind kind);
 
+/// JSON whitespace: space, tab, line feed and carriage return only.
+[[nodiscard]] constexpr bool is_whitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 /// Opening a container inside this many others fails: the budget is shared by the whole text.
 inline constexpr std::size_t nesting_budget = 128;
 
@@ -71,12 +76,57 @@ public:
     /// Whether every character has been read.
     [[nodiscard]] bool at_end() const { return pos_ == text_.size(); }
 
+    // These three run at every token, so they live here where every caller can inline them.
+
     /// Skips JSON whitespace: space, tab, line feed, carriage return; nothing else.
-    void skip_whitespace();
+    void skip_whitespace() {
+        while (pos_ < text_.size() && is_whitespace(text_[pos_])) {
+            ++pos_;
+        }
+    }
     /// Skips whitespace and tells what kind of value starts there.
-    [[nodiscard]] ValueKind peek_kind();
+    [[nodiscard]] ValueKind peek_kind() {
+        skip_whitespace();
+        if (at_end()) {
+            return ValueKind::EndOfText;
+        }
+        switch (text_[pos_]) {
+        case 'n':
+            return ValueKind::Null;
+        case 't':
+        case 'f':
+            return ValueKind::Boolean;
+        case '"':
+            return ValueKind::String;
+        case '[':
+            return ValueKind::Array;
+        case '{':
+            return ValueKind::Object;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            return ValueKind::Number;
+        default:
+            return ValueKind::Invalid;
+        }
+    }
     /// Skips whitespace and consumes `c` if it is next.
-    [[nodiscard]] bool consume(char c);
+    [[nodiscard]] bool consume(char c) {
+        skip_whitespace();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
 
     /// Reads the null, boolean, number or string that starts here, fully checked and decoded.
     [[nodiscard]] bool read_scalar(Scalar& out);

@@ -164,6 +164,12 @@ TEST(ParseHostileInput, AnswersRightWithBoundedMemory) {
         {"an exponent of ten thousand digits",
          R"({"type":"QueueStatus","data":{"position":1e)" + ten_thousand_digits + "}}",
          ParseErrorKind::Syntax},
+        // Right at the edge of the double range only an exact conversion tells: it gets the
+        // whole megabyte of digits.
+        {"a megabyte number at the edge of the double range",
+         R"({"type":"QueueStatus","data":{"position":1)" + std::string(megabyte, '0') + "e-" +
+             std::to_string(megabyte - 308) + "}}",
+         ParseErrorKind::WrongType},
         {"a negative exponent of ten thousand digits",
          R"({"type":"QueueStatus","data":{"position":1e-)" + ten_thousand_digits + "}}",
          ParseErrorKind::WrongType},

@@ -162,5 +162,54 @@ TEST(ParseStrings, DecodeEscapesAndCopyTheText) {
     EXPECT_EQ(found.opponent_nickname, "A\xC3\xB1\xE2\x82\xAC\xF0\x9D\x84\x9E/");
 }
 
+// Strings are scanned a word of eight bytes at a time. Whichever byte of a word, or of the short
+// tail after the last whole word, holds an escape, a non-ASCII byte or a raw control character,
+// reading and skipping must find it there.
+TEST(ParseStrings, FindEverySpecialByteWhereverItFalls) {
+    const struct {
+        std::string_view name;
+        std::string_view written;
+        std::string_view decoded; ///< empty: the string is refused where it is read
+        bool skips;               ///< whether a skipped string may hold it
+    } specials[] = {
+        {"escaped quote", R"(\")", "\"", true},
+        {"line feed escape", R"(\n)", "\n", true},
+        {"accented letter", "\xC3\xA9", "\xC3\xA9", true},
+        {"raw control character", "\x1F", "", false},
+        // UTF-8 is checked where a string is read, not where it is skipped.
+        {"broken UTF-8", "\xC3\x28", "", true},
+    };
+    const std::string head = R"({"type":"Error","data":{"code":"InvalidMessage","message":")";
+    for (const auto& special : specials) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                SCOPED_TRACE(::testing::Message()
+                             << special.name << " at " << at << " of " << length);
+                const std::string before(at, 'a');
+                const std::string after(length - at - 1, 'b');
+                const std::string written = before + std::string(special.written) + after;
+                const auto read = parse_server_message(head + written + "\"}}");
+                const auto skipped =
+                    parse_server_message(R"({"type":"Pong","x":")" + written + R"(","y":"z"})");
+                if (special.decoded.empty()) {
+                    ASSERT_FALSE(read.has_value());
+                    EXPECT_EQ(read.error().kind, ParseErrorKind::Syntax);
+                    EXPECT_EQ(read.error().column, head.size() + at + 1);
+                } else {
+                    ASSERT_TRUE(read.has_value()) << ::testing::PrintToString(read.error());
+                    EXPECT_EQ(std::get<Error>(*read).message,
+                              before + std::string(special.decoded) + after);
+                }
+                if (special.skips) {
+                    EXPECT_TRUE(skipped.has_value()) << ::testing::PrintToString(skipped.error());
+                } else {
+                    ASSERT_FALSE(skipped.has_value());
+                    EXPECT_EQ(skipped.error().kind, ParseErrorKind::Syntax);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace shared::protocol::test

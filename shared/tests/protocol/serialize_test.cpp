@@ -72,6 +72,47 @@ TEST(SerializeClientMessage, EscapesNicknameBytesThatJsonForbids) {
     }
 }
 
+// The writer makes room piece by piece and scans long runs eight bytes at a time, so an escape
+// can fall on any byte of a word and the buffer can fill up in the middle of a run, right
+// before an escape or in the middle of one. Every length up to well past the first buffer, with
+// an escape at every place, must still give the byte-by-byte escaping.
+TEST(SerializeClientMessage, EscapesAlikeWhereverTheBufferGrows) {
+    const auto escaped_by_hand = [](std::string_view text) {
+        constexpr std::string_view hex = "0123456789abcdef";
+        std::string out = "\"";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (byte < 0x20) {
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 0x0F];
+            } else {
+                out += c;
+            }
+        }
+        return out + '"';
+    };
+    for (const char special : {'"', '\n', '\x01'}) {
+        for (std::size_t length = 0; length <= 300; ++length) {
+            for (const std::size_t at : {std::size_t{0}, length / 3, length / 2, length - 1}) {
+                std::string nickname(length, 'a');
+                if (length != 0) {
+                    nickname[at] = special;
+                }
+                SCOPED_TRACE(::testing::Message() << "length " << length << ", escape at " << at);
+                EXPECT_EQ(serialize_client_message(Hello{nickname, "1.0.0"}),
+                          R"({"type":"Hello","data":{"nickname":)" + escaped_by_hand(nickname) +
+                              R"(,"client_version":"1.0.0"}})");
+            }
+        }
+    }
+}
+
 TEST(SerializeClientMessage, WritesAFullFleetInPlacementOrder) {
     const PlaceFleet fleet{{
         {4, 0, 0, Orientation::Horizontal},
