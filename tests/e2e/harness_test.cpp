@@ -202,6 +202,20 @@ TEST_F(HarnessWindow, ClickArrivesAtTheWindowRelativePoint) {
     EXPECT_EQ(click->y, 40);
 }
 
+TEST_F(HarnessWindow, ASecondClickOnThePointWhereThePointerRestsArrivesToo) {
+    // The pointer does not move for the second click: a move that waited for motion would hang.
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "click " << round);
+        const auto clicked = e2e::click_in_window(server_->display(), window_->id(), 120, 70);
+        ASSERT_TRUE(clicked) << clicked.error();
+        const auto click = window_->wait_for_click(10s);
+        ASSERT_TRUE(click) << "no button press arrived";
+        EXPECT_EQ(click->x, 120);
+        EXPECT_EQ(click->y, 70);
+    }
+    EXPECT_EQ(viewer_->read_pointer(window_->id()), (e2e::WindowPoint{120, 70}));
+}
+
 TEST_F(HarnessWindow, KeysArriveWithTheirModifiers) {
     const auto pressed = e2e::press_keys(server_->display(), window_->id(), "shift+a");
     ASSERT_TRUE(pressed) << pressed.error();

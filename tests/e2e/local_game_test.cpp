@@ -1,25 +1,16 @@
 // A whole local game in the real window: "Jugar vs Bot", "Aleatorio", "Listo", then enemy
 // squares clicked one after the other until the result screen, and "Volver al Menu" back to the
 // menu. Each screen is recognised, and checked, by the patches of its colours.
-#include "support/child_process.hpp"
-#include "support/display_test.hpp"
+#include "support/program_test.hpp"
 #include "support/screenshot.hpp"
-#include "support/tools.hpp"
-#include "support/x_connection.hpp"
-#include "support/x_input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
-#include <functional>
-#include <iostream>
+#include <cstdint>
 #include <optional>
-#include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +30,6 @@ constexpr e2e::Rgb ship = rgb(0.5F, 0.5F, 0.55F);
 constexpr e2e::Rgb green = rgb(0.2F, 0.7F, 0.3F);
 constexpr e2e::Rgb red = rgb(0.8F, 0.2F, 0.2F);
 
-constexpr auto window_bound = 30s;
 constexpr auto screen_bound = 10s;
 constexpr auto exit_bound = 15s;
 
@@ -78,88 +68,12 @@ bool shows_result(const e2e::Screenshot& shot) {
 int centre_x(const e2e::PixelRect& r) {
     return r.x + r.width / 2;
 }
-int centre_y(const e2e::PixelRect& r) {
-    return r.y + r.height / 2;
-}
 
-class LocalGame : public e2e::DisplayTest {
-protected:
-    void TearDown() override {
-        if (!HasFailure()) {
-            return;
-        }
-        if (last_shot_) {
-            const auto path = std::filesystem::path(testing::TempDir()) / "local_game_last.ppm";
-            if (e2e::write_ppm(*last_shot_, path)) {
-                std::cerr << "last screenshot: " << path.string() << '\n';
-            }
-        }
-        if (program_) {
-            program_->stop(2s);
-            std::cerr << "program output:\n"
-                      << program_->output() << "program errors:\n"
-                      << program_->errors();
-        }
-    }
-
-    void launch() {
-        e2e::ChildProcess::Options options;
-        options.environment = e2e::make_base_environment();
-        options.environment["DISPLAY"] = server_->display();
-        // As for the menu test: leaks are the unit tests' business in the sanitizer build.
-        auto& asan_options = options.environment["ASAN_OPTIONS"];
-        asan_options += asan_options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
-        auto program = e2e::ChildProcess::start(e2e::vantorel_program, std::move(options));
-        ASSERT_TRUE(program) << program.error();
-        program_.emplace(std::move(*program));
-        auto window = viewer_->wait_for_window("Vantorel", window_bound);
-        ASSERT_TRUE(window) << window.error();
-        window_ = *window;
-    }
-
-    /// Pictures of the window until `shows` holds for one, or the bound passes.
-    std::optional<e2e::Screenshot>
-    wait_for(const std::function<bool(const e2e::Screenshot&)>& shows,
-             std::chrono::milliseconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (true) {
-            auto shot = viewer_->capture_window(window_);
-            if (!shot) {
-                ADD_FAILURE() << shot.error();
-                return std::nullopt;
-            }
-            last_shot_ = *shot;
-            if (shows(*shot)) {
-                return std::move(*shot);
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-    }
-
-    void click(int x, int y) {
-        // xdotool's synchronous move waits for a motion that never comes when the pointer is
-        // already there, so no two clicks in a row go to the same pixel.
-        if (last_click_ == std::pair{x, y}) {
-            ++x;
-        }
-        last_click_ = {x, y};
-        const auto clicked = e2e::click_in_window(server_->display(), window_, x, y);
-        ASSERT_TRUE(clicked) << clicked.error();
-    }
-    void click(const e2e::PixelRect& r) { click(centre_x(r), centre_y(r)); }
-
-    std::optional<e2e::ChildProcess> program_;
-    std::optional<e2e::Screenshot> last_shot_;
-    e2e::WindowId window_ = 0;
-    std::optional<std::pair<int, int>> last_click_;
-};
+using LocalGame = e2e::ProgramTest;
 
 TEST_F(LocalGame, AWholeGameAgainstTheBotEndsOnTheResultScreenAndReturnsToTheMenu) {
-    launch();
-    ASSERT_FALSE(HasFatalFailure());
+    const auto launched = launch();
+    ASSERT_TRUE(launched) << launched.error();
     const auto menu = wait_for(shows_menu, window_bound);
     ASSERT_TRUE(menu) << "the menu never showed";
     click(patches(*menu, button_blue, 300, 60)[0]); // "Jugar vs Bot"

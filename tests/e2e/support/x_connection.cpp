@@ -127,6 +127,21 @@ tl::expected<WindowSize, std::string> XConnection::read_window_size(WindowId win
     return WindowSize{attributes.width, attributes.height};
 }
 
+tl::expected<WindowPoint, std::string> XConnection::read_pointer(WindowId window) {
+    Window root = 0;
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    WindowPoint point;
+    unsigned int buttons = 0;
+    if (XQueryPointer(display_.get(), window, &root, &child, &root_x, &root_y, &point.x, &point.y,
+                      &buttons) == 0) {
+        return tl::unexpected(
+            std::string("the pointer is on another screen or the window is gone"));
+    }
+    return point;
+}
+
 tl::expected<Screenshot, std::string> XConnection::capture_window(WindowId window) {
     auto size = read_window_size(window);
     if (!size) {

@@ -17,6 +17,13 @@ namespace e2e {
 /// An X window id.
 using WindowId = unsigned long;
 
+/// A point in a window, in pixels from its top left.
+struct WindowPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const WindowPoint&, const WindowPoint&) = default;
+};
+
 /// A window's size in pixels.
 struct WindowSize {
     int width = 0;
@@ -41,6 +48,9 @@ public:
 
     /// The window's current size.
     [[nodiscard]] tl::expected<WindowSize, std::string> read_window_size(WindowId window);
+
+    /// Where the pointer is, relative to the window's top left (outside it when the pointer is).
+    [[nodiscard]] tl::expected<WindowPoint, std::string> read_pointer(WindowId window);
 
     /// The window's pixels as the X server holds them.
     [[nodiscard]] tl::expected<Screenshot, std::string> capture_window(WindowId window);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,57 @@ tl::expected<void, std::string> run_xdotool(const std::string& display,
     return {};
 }
 
+// Waits at most `bound` until the server has the pointer on `target`.
+tl::expected<void, std::string> wait_for_pointer(XConnection& viewer, WindowId window,
+                                                 WindowPoint target,
+                                                 std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        const auto pointer = viewer.read_pointer(window);
+        if (!pointer) {
+            return tl::unexpected(pointer.error());
+        }
+        if (*pointer == target) {
+            return {};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::ostringstream message;
+            message << "the pointer stayed at (" << pointer->x << ", " << pointer->y
+                    << ") instead of (" << target.x << ", " << target.y << ")";
+            return tl::unexpected(message.str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
 
 tl::expected<void, std::string> click_in_window(const std::string& display, WindowId window, int x,
                                                 int y) {
-    return run_xdotool(display, {"mousemove", "--sync", "--window", std::to_string(window),
-                                 std::to_string(x), std::to_string(y), "click", "1"});
+    auto viewer = XConnection::open(display);
+    if (!viewer) {
+        return tl::unexpected(viewer.error());
+    }
+    // xdotool's synchronous move waits for the pointer to leave where it was, which never happens
+    // when it already rests on the target: the move goes without it, only when needed, and the
+    // position is confirmed here before the button goes down.
+    const WindowPoint target{x, y};
+    const auto pointer = viewer->read_pointer(window);
+    if (!pointer) {
+        return tl::unexpected(pointer.error());
+    }
+    if (*pointer != target) {
+        if (auto moved = run_xdotool(display, {"mousemove", "--window", std::to_string(window),
+                                               std::to_string(x), std::to_string(y)});
+            !moved) {
+            return moved;
+        }
+        if (auto arrived = wait_for_pointer(*viewer, window, target, std::chrono::seconds(5));
+            !arrived) {
+            return arrived;
+        }
+    }
+    return run_xdotool(display, {"click", "1"});
 }
 
 tl::expected<void, std::string> press_keys(const std::string& display, WindowId window,

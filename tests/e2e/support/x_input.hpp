@@ -9,8 +9,8 @@
 
 namespace e2e {
 
-/// Moves the pointer to (`x`, `y`) inside `window` and clicks the left button, through the
-/// X test extension as a real mouse would.
+/// Moves the pointer to (`x`, `y`) inside `window`, unless it is already there, and clicks the
+/// left button, through the X test extension as a real mouse would.
 [[nodiscard]] tl::expected<void, std::string> click_in_window(const std::string& display,
                                                               WindowId window, int x, int y);
 
