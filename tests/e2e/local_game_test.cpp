@@ -31,6 +31,8 @@ constexpr e2e::Rgb green = rgb(0.2F, 0.7F, 0.3F);
 constexpr e2e::Rgb red = rgb(0.8F, 0.2F, 0.2F);
 
 constexpr auto screen_bound = 10s;
+// The bot keeps the turn while it hits, 0.8 s a shot: twenty hits in a row at the most.
+constexpr auto turn_bound = 40s;
 constexpr auto exit_bound = 15s;
 
 /// The patches of `colour` of exactly `width` x `height` pixels, top to bottom, then left to
@@ -105,19 +107,26 @@ TEST_F(LocalGame, AWholeGameAgainstTheBotEndsOnTheResultScreenAndReturnsToTheMen
     EXPECT_EQ(patches(*match, ship, 28, 28).size(), 20U);
     EXPECT_GT(e2e::count_pixels(*match, green), 0U) << "turn line";
 
-    // Each enemy square in turn; a click during the bot's turn is ignored, so it is repeated
-    // until the square changes. A corner of the square is read: the marker sits in the middle.
+    // Each enemy square in turn, until one of the fleets is sunk.
     std::optional<e2e::Screenshot> result;
+    // Clicks go only in the player's turn (the turn line in green): while the bot plays, its
+    // winning shot could put the result screen's button under the next click.
+    const auto players_turn_or_over = [](const e2e::Screenshot& shot) {
+        return shows_result(shot) || e2e::count_pixels(shot, green) > 0;
+    };
     for (const auto& cell : enemy) {
+        const auto ready = wait_for(players_turn_or_over, turn_bound);
+        ASSERT_TRUE(ready) << "the turn never came back to the player";
+        if (shows_result(*ready)) {
+            result = ready;
+            break;
+        }
+        // A corner of the square is read: the marker sits in the middle.
         const auto fired = [&](const e2e::Screenshot& shot) {
             return shows_result(shot) || shot.at(cell.x + 2, cell.y + 2) != water;
         };
-        std::optional<e2e::Screenshot> after;
-        for (int attempt = 0; attempt < 40 && !after; ++attempt) {
-            click(cell);
-            ASSERT_FALSE(HasFatalFailure());
-            after = wait_for(fired, 500ms);
-        }
+        click(cell);
+        const auto after = wait_for(fired, screen_bound);
         ASSERT_TRUE(after) << "square " << cell << " never changed";
         if (shows_result(*after)) {
             result = after;
