@@ -5,6 +5,8 @@
 //   content (and, for the record, nlohmann building the value and dumping it).
 // Before anything is measured every peer's result is compared with ours, so a peer that reads
 // less than we do cannot look faster for it. The peers are benchmark-only dependencies.
+#include "ratio_reporter.hpp"
+
 #include <shared/protocol.hpp>
 
 #include <benchmark/benchmark.h>
@@ -508,41 +510,6 @@ void check_peers_agree() {
     }
 }
 
-/// Prints the usual table, then our median time against each peer's: how many times faster.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        print_speedup("read_ours", "read_simdjson_ondemand");
-        print_speedup("read_ours", "read_rapidjson_dom");
-        print_speedup("read_ours", "read_nlohmann");
-        print_speedup("write_ours/place_fleet", "write_nlohmann_dump/place_fleet");
-        print_speedup("write_ours/place_fleet", "write_nlohmann_build_and_dump/place_fleet");
-        print_speedup("write_ours/hello", "write_nlohmann_dump/hello");
-        print_speedup("write_ours/hello", "write_nlohmann_build_and_dump/hello");
-    }
-
-private:
-    void print_speedup(const std::string& ours, const std::string& peer) const {
-        const auto o = medians_.find(ours);
-        const auto p = medians_.find(peer);
-        if (o != medians_.end() && p != medians_.end() && o->second > 0) {
-            std::printf("median %s is %.2f x as fast as %s (%.1f ns vs %.1f ns)\n", ours.c_str(),
-                        p->second / o->second, peer.c_str(), o->second, p->second);
-        }
-    }
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -551,7 +518,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     check_peers_agree();
-    RatioReporter reporter;
+    // Each of ours against its peer: below 1 means ours takes less time.
+    bench::RatioReporter reporter({
+        {"read_ours", "read_simdjson_ondemand"},
+        {"read_ours", "read_rapidjson_dom"},
+        {"read_ours", "read_nlohmann"},
+        {"write_ours/place_fleet", "write_nlohmann_dump/place_fleet"},
+        {"write_ours/place_fleet", "write_nlohmann_build_and_dump/place_fleet"},
+        {"write_ours/hello", "write_nlohmann_dump/hello"},
+        {"write_ours/hello", "write_nlohmann_build_and_dump/hello"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
