@@ -79,25 +79,20 @@ private:
         if (!scanner_.enter_object(object)) {
             return false;
         }
-        while (true) {
-            Scalar key;
-            bool end = false;
-            if (!scanner_.next_member(object, key, end)) {
-                return false;
-            }
-            if (end) {
-                return fail_missing(at, "type");
-            }
-            if (key.string == "type") {
-                return read_type_first(object, at);
-            }
-            if (key.string == "data") {
-                return read_data_first(object, at);
-            }
-            if (!scanner_.skip_value()) {
-                return false;
-            }
+        Scalar key;
+        Envelope found{};
+        if (!next_envelope_member(object, key, found)) {
+            return false;
         }
+        switch (found) {
+        case Envelope::Type:
+            return read_type_first(object, at);
+        case Envelope::Data:
+            return read_data_first(object, at);
+        case Envelope::End:
+            break;
+        }
+        return fail_missing(at, "type");
     }
 
     /// "type" came first: the payload, if any, is read straight from the text.
@@ -106,26 +101,22 @@ private:
         if (!read_message_name(message)) {
             return false;
         }
-        while (true) {
-            Scalar key;
-            bool end = false;
-            if (!scanner_.next_member(object, key, end)) {
-                return false;
-            }
-            if (end) {
-                return emplace_without_payload(message, message_) || fail_missing(at, "data");
-            }
-            if (key.string == "type") {
-                return fail_duplicate(key, "type");
-            }
-            if (key.string == "data") {
-                TextSource source(scanner_);
-                return read_payload(source, message, message_) && read_other_members(object);
-            }
-            if (!scanner_.skip_value()) {
-                return false;
-            }
+        Scalar key;
+        Envelope found{};
+        if (!next_envelope_member(object, key, found)) {
+            return false;
         }
+        switch (found) {
+        case Envelope::Type:
+            return fail_duplicate(key, "type");
+        case Envelope::Data: {
+            TextSource source(scanner_);
+            return read_payload(source, message, message_) && read_other_members(object);
+        }
+        case Envelope::End:
+            break;
+        }
+        return emplace_without_payload(message, message_) || fail_missing(at, "data");
     }
 
     /// "data" came first: it is buffered whole, then read once "type" has named the message.
@@ -149,40 +140,58 @@ private:
 
     /// Moves to the value of "type" after a buffered "data".
     bool find_type_after_data(Scanner::ObjectCursor& object, std::size_t at) {
-        while (true) {
-            Scalar key;
-            bool end = false;
-            if (!scanner_.next_member(object, key, end)) {
-                return false;
-            }
-            if (end) {
-                return fail_missing(at, "type");
-            }
-            if (key.string == "data") {
-                return fail_duplicate(key, "data");
-            }
-            if (key.string == "type") {
-                return true;
-            }
-            if (!scanner_.skip_value()) {
-                return false;
-            }
+        Scalar key;
+        Envelope found{};
+        if (!next_envelope_member(object, key, found)) {
+            return false;
         }
+        switch (found) {
+        case Envelope::Type:
+            return true;
+        case Envelope::Data:
+            return fail_duplicate(key, "data");
+        case Envelope::End:
+            break;
+        }
+        return fail_missing(at, "type");
     }
 
     /// The members after the message is complete: skipped, but for a second "type" or "data".
     bool read_other_members(Scanner::ObjectCursor& object) {
+        Scalar key;
+        Envelope found{};
+        if (!next_envelope_member(object, key, found)) {
+            return false;
+        }
+        switch (found) {
+        case Envelope::Type:
+            return fail_duplicate(key, "type");
+        case Envelope::Data:
+            return fail_duplicate(key, "data");
+        case Envelope::End:
+            break;
+        }
+        return true;
+    }
+
+    /// Where a walk over the envelope's members stopped.
+    enum class Envelope : unsigned char { Type, Data, End };
+
+    /// Moves to the next "type" or "data" member, or to the end of the object, skipping every
+    /// other member; false on a fault in the text.
+    bool next_envelope_member(Scanner::ObjectCursor& object, Scalar& key, Envelope& found) {
         while (true) {
-            Scalar key;
             bool end = false;
             if (!scanner_.next_member(object, key, end)) {
                 return false;
             }
             if (end) {
+                found = Envelope::End;
                 return true;
             }
             if (key.string == "type" || key.string == "data") {
-                return fail_duplicate(key, key.string == "type" ? "type" : "data");
+                found = key.string == "type" ? Envelope::Type : Envelope::Data;
+                return true;
             }
             if (!scanner_.skip_value()) {
                 return false;

@@ -1,5 +1,6 @@
 #include "scanner.hpp"
 
+#include "hex.hpp"
 #include "string_stops.hpp"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ constexpr std::int64_t exponent_cap = 1'000'000'000'000;
 
 [[nodiscard]] constexpr bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-[[nodiscard]] constexpr int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 [[nodiscard]] constexpr unsigned char byte_at(std::string_view text, std::size_t i) {

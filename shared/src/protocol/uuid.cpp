@@ -1,3 +1,5 @@
+#include "hex.hpp"
+
 #include <shared/protocol/uuid.hpp>
 
 #include <cstddef>
@@ -10,18 +12,7 @@ constexpr std::size_t hyphenated_length = 36;
 constexpr std::string_view urn_prefix = "urn:uuid:";
 constexpr std::string_view hex_digits = "0123456789abcdef";
 
-[[nodiscard]] constexpr int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+using detail::hex_value;
 
 [[nodiscard]] constexpr bool is_hyphen_position(std::size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
