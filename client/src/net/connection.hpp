@@ -1,9 +1,15 @@
 #pragma once
 
+#include "net/channel.hpp"
+
+#include <engine/ecs/commands.hpp>
 #include <engine/ecs/event.hpp>
 #include <engine/ecs/res.hpp>
+#include <shared/protocol/client_message.hpp>
+#include <shared/protocol/server_message.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace engine::app {
 class App;
@@ -11,12 +17,22 @@ class App;
 
 namespace client::net {
 
+/// The version the client announces when it signs in.
+inline constexpr std::string_view CLIENT_VERSION = "1.0.0";
+
 /// Whether a connection has been started. Set when a request to connect is accepted, before any
-/// socket exists, and cleared only by a request to disconnect: it does not say that the
-/// connection is open.
+/// socket exists, and cleared by a request to disconnect or once the main loop has learnt that
+/// the connection ended: it does not say that the connection is open.
 struct ConnectionState {
     bool connected = false;
     friend constexpr bool operator==(const ConnectionState&, const ConnectionState&) = default;
+};
+
+/// Set when a connection ended without the player asking (the attempt failed, the server went
+/// away); the online menu says so until the next search.
+struct ConnectionNotice {
+    bool lost = false;
+    friend constexpr bool operator==(const ConnectionNotice&, const ConnectionNotice&) = default;
 };
 
 /// Request to open the connection to the game server at `url`, used unchanged.
@@ -27,13 +43,31 @@ struct ConnectEvent {
 /// Request to drop the connection; after a local match there is none, and nothing happens.
 struct DisconnectEvent {};
 
-/// Every frame in every state: consumes the requests to disconnect. Each one clears `connected`,
-/// so that the next request to connect is accepted.
-void handle_disconnect_event(engine::ecs::EventReader<DisconnectEvent> requests,
-                             engine::ecs::ResMut<ConnectionState> connection);
+/// The main loop's end of the channel to the server. Its presence means that a connection was
+/// started; dropping it ends the connection.
+struct NetworkSender {
+    Sender<shared::protocol::ClientMessage> channel;
 
-/// The network client: `ConnectionState`, the two connection events and the systems that run in
-/// every state.
+    /// Queues `message` for the server without waiting. When the network side is gone it logs
+    /// "Error enviando mensaje: sending on a disconnected channel" and drops the message.
+    void send_message(shared::protocol::ClientMessage message) const;
+    /// Queues the sign-in `Hello` under `nickname`, announcing `CLIENT_VERSION`.
+    void send_hello(std::string nickname) const;
+};
+
+/// The main loop's end of the channel from the server, drained once per frame.
+struct NetworkReceiver {
+    Receiver<shared::protocol::ServerMessage> channel;
+};
+
+/// Every frame in every state: consumes the requests to disconnect. Each one drops the channel
+/// ends and clears `connected`, so that the next request to connect is accepted.
+void handle_disconnect_event(engine::ecs::EventReader<DisconnectEvent> requests,
+                             engine::ecs::ResMut<ConnectionState> connection,
+                             engine::ecs::Commands commands);
+
+/// The network client: `ConnectionState`, `ConnectionNotice`, the two connection events and the
+/// systems that run in every state.
 struct NetworkPlugin {
     void build(engine::app::App& app) const;
 };

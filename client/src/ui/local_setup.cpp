@@ -1,6 +1,7 @@
 #include "ui/local_setup.hpp"
 
 #include "ui/common.hpp"
+#include "ui/placement.hpp"
 
 #include <engine/app/app.hpp>
 #include <engine/ui/node.hpp>
@@ -12,22 +13,12 @@ namespace client::ui::local_setup {
 namespace eui = engine::ui;
 using engine::ecs::ChildBuilder;
 using game_state::PlacementState;
-using shared::game::Orientation;
 
 namespace {
 
-bool fits_at(const PlacementState& placement, std::uint64_t x, std::uint64_t y) {
-    return placement.board.can_place_ship(placement.current_size, x, y, placement.orientation);
-}
-
 std::string info_text(const PlacementState& placement) {
-    if (placement.remaining.empty()) {
-        return "Flota completa! Pulsa Listo";
-    }
-    const char* orientation =
-        placement.orientation == Orientation::Horizontal ? "Horizontal" : "Vertical";
-    return "Colocando: Barco de " + std::to_string(placement.current_size) + " (" + orientation +
-           ")";
+    return placement.remaining.empty() ? "Flota completa! Pulsa Listo"
+                                       : placement::placing_text(placement);
 }
 
 void spawn_side_panel(ChildBuilder& column) {
@@ -57,10 +48,7 @@ void setup_local_setup(engine::ecs::Commands commands,
                     .with_children([&](ChildBuilder& column) {
                         board_renderer::spawn_placement_board(column, placement.board);
                     });
-                row.spawn(eui::Node{.flex_direction = eui::FlexDirection::Column,
-                                    .margin = eui::Edges::only_left(40),
-                                    .padding = eui::Edges::all(20)})
-                    .with_children(spawn_side_panel);
+                row.spawn(placement::side_column_node()).with_children(spawn_side_panel);
             });
     });
     // Replaces whatever an earlier visit left behind.
@@ -70,45 +58,7 @@ void setup_local_setup(engine::ecs::Commands commands,
 void handle_placement_input(engine::ecs::ResMut<PlacementState> placement,
                             engine::ecs::Res<engine::input::Keyboard> keyboard,
                             ChangedCells cells) {
-    if (keyboard->just_pressed(engine::input::Key::R)) {
-        PlacementState& state = placement.write();
-        state.orientation = state.orientation == Orientation::Horizontal ? Orientation::Vertical
-                                                                         : Orientation::Horizontal;
-        if (state.hover_x && state.hover_y) {
-            state.preview_valid = fits_at(state, *state.hover_x, *state.hover_y);
-        }
-    }
-    for (const auto [interaction, cell] : cells) {
-        switch (interaction) {
-        case eui::Interaction::Hovered: {
-            PlacementState& state = placement.write();
-            state.hover_x = cell.x;
-            state.hover_y = cell.y;
-            state.preview_valid = fits_at(state, cell.x, cell.y);
-            break;
-        }
-        case eui::Interaction::None:
-            // When the pointer crosses into the neighbour within one frame, the neighbour's
-            // hover may be handled first; only the cell still hovered may clear it.
-            if (placement->hover_x == cell.x && placement->hover_y == cell.y) {
-                PlacementState& state = placement.write();
-                state.hover_x.reset();
-                state.hover_y.reset();
-            }
-            break;
-        case eui::Interaction::Pressed:
-            if (!placement->remaining.empty() && fits_at(*placement, cell.x, cell.y)) {
-                PlacementState& state = placement.write();
-                // Cannot be refused: the same board just accepted the ship.
-                (void)state.board.place_ship(state.current_size, cell.x, cell.y, state.orientation);
-                state.remaining.erase(state.remaining.begin());
-                if (!state.remaining.empty()) {
-                    state.current_size = state.remaining.front();
-                }
-            }
-            break;
-        }
-    }
+    placement::apply_placement_input(placement, *keyboard, cells);
 }
 
 void handle_setup_buttons(engine::ecs::ResMut<PlacementState> placement,

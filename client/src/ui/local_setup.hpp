@@ -4,6 +4,7 @@
 #include "states.hpp"
 #include "ui/board_renderer.hpp"
 #include "ui/common.hpp"
+#include "ui/placement.hpp"
 
 #include <engine/app/state.hpp>
 #include <engine/ecs/commands.hpp>
@@ -27,10 +28,7 @@ struct BackButton {};
 /// The status line: the ship being placed, or the invitation to press "Listo".
 struct ShipInfoText {};
 
-/// The placement cells whose interaction changed since the previous frame.
-using ChangedCells =
-    engine::ecs::Query<const engine::ui::Interaction, const board_renderer::PlacementCell,
-                       engine::ecs::Changed<engine::ui::Interaction>>;
+using placement::ChangedCells;
 
 /// Starts a new placement and builds the screen: the board, the instructions and the buttons.
 void setup_local_setup(engine::ecs::Commands commands,

@@ -54,9 +54,13 @@ SdlBackend::create(const WindowSettings& settings) {
     if (SDL_RendererInfo info{}; SDL_GetRendererInfo(sdl_renderer.get(), &info) == 0) {
         log::logger("engine::backend")->info("Renderizador: {}", info.name);
     }
-    auto state = std::make_unique<State>(State{std::move(*video), std::move(*fonts),
-                                               std::move(window), std::move(sdl_renderer),
-                                               std::nullopt, FramePacer(FRAME_PERIOD)});
+    auto state = std::make_unique<State>(State{std::move(*video),
+                                               {},
+                                               std::move(*fonts),
+                                               std::move(window),
+                                               std::move(sdl_renderer),
+                                               std::nullopt,
+                                               FramePacer(FRAME_PERIOD)});
     state->renderer.emplace(*state->sdl_renderer, state->fonts);
     return std::make_unique<SdlBackend>(Passkey{}, std::move(state));
 }

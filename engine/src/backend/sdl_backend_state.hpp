@@ -5,6 +5,7 @@
 #include "backend/renderer.hpp"
 #include "backend/sdl_handles.hpp"
 #include "backend/sdl_video.hpp"
+#include "backend/wake_event.hpp"
 
 #include <engine/backend/sdl_backend.hpp>
 
@@ -16,6 +17,8 @@ namespace engine::backend {
 // the renderer before its window, the window before video shuts down.
 struct SdlBackend::State {
     VideoSubsystem video;
+    // Before anything else goes: no wake may reach a queue that is shutting down.
+    WakeEvent wake;
     FontSet fonts;
     WindowPtr window;
     RendererPtr sdl_renderer;

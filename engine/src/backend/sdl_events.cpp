@@ -12,7 +12,11 @@ ui::Vec2 logical_position(Sint32 x, Sint32 y) {
 }
 
 /// Adds `event` to `input`; returns whether it is something a frame should react to.
-bool add_event(const SDL_Event& event, PlatformInput& input, Renderer& renderer) {
+bool add_event(const SDL_Event& event, PlatformInput& input, Renderer& renderer,
+               const WakeEvent& wake) {
+    if (wake.is_wake(event)) {
+        return true; // another thread has news for this frame's systems
+    }
     switch (event.type) {
     case SDL_QUIT:
         input.close_requested = true;
@@ -70,7 +74,7 @@ PlatformInput SdlBackend::wait_for_frame() {
     bool woken = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        woken = add_event(event, input, *state_->renderer) || woken;
+        woken = add_event(event, input, *state_->renderer, state_->wake) || woken;
     }
     // Events that change nothing (focus, key repeats, text input) do not start a frame early;
     // the wait resumes with what is left of the period.
@@ -82,9 +86,9 @@ PlatformInput SdlBackend::wait_for_frame() {
         if (SDL_WaitEventTimeout(&event, wait) == 0) {
             continue; // timed out: the next turn finds the frame due
         }
-        woken = add_event(event, input, *state_->renderer);
+        woken = add_event(event, input, *state_->renderer, state_->wake);
         while (SDL_PollEvent(&event) != 0) {
-            woken = add_event(event, input, *state_->renderer) || woken;
+            woken = add_event(event, input, *state_->renderer, state_->wake) || woken;
         }
     }
     input.delta_seconds = state_->pacer.begin_frame(FramePacer::Clock::now());
