@@ -1,6 +1,7 @@
 #include "net/connection.hpp"
 
 #include <engine/app/app.hpp>
+#include <engine/app/wake.hpp>
 #include <engine/log/logger.hpp>
 
 #include <utility>
@@ -16,6 +17,27 @@ void NetworkSender::send_message(shared::protocol::ClientMessage message) const 
 void NetworkSender::send_hello(std::string nickname) const {
     send_message(shared::protocol::Hello{.nickname = std::move(nickname),
                                          .client_version = std::string(CLIENT_VERSION)});
+}
+
+void handle_connect_event(engine::ecs::EventReader<ConnectEvent> requests,
+                          engine::ecs::ResMut<ConnectionState> connection,
+                          engine::ecs::OptRes<NetworkConnector> connector,
+                          engine::ecs::Commands commands) {
+    for (const ConnectEvent& request : requests.read()) {
+        if (connection->connected) {
+            continue; // one connection at a time, until a disconnect
+        }
+        auto [sender, outgoing] = make_channel<shared::protocol::ClientMessage>();
+        // Each message from the server, and the end of the connection, wakes the main loop.
+        auto [incoming, receiver] =
+            make_channel<shared::protocol::ServerMessage>(engine::app::wake_main_loop);
+        if (connector && connector->start) {
+            connector->start(ConnectionEnds{request.url, std::move(incoming), std::move(outgoing)});
+        }
+        commands.insert_resource(NetworkSender{std::move(sender)});
+        commands.insert_resource(NetworkReceiver{std::move(receiver)});
+        connection.write().connected = true;
+    }
 }
 
 void handle_disconnect_event(engine::ecs::EventReader<DisconnectEvent> requests,
@@ -36,7 +58,7 @@ void NetworkPlugin::build(engine::app::App& app) const {
     app.init_resource<ConnectionNotice>();
     app.add_event<ConnectEvent>();
     app.add_event<DisconnectEvent>();
-    app.add_systems(engine::app::Update, handle_disconnect_event);
+    app.add_systems(engine::app::Update, handle_connect_event, handle_disconnect_event);
 }
 
 } // namespace client::net

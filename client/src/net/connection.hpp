@@ -8,6 +8,7 @@
 #include <shared/protocol/client_message.hpp>
 #include <shared/protocol/server_message.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,32 @@ struct NetworkSender {
 struct NetworkReceiver {
     Receiver<shared::protocol::ServerMessage> channel;
 };
+
+/// The network side of one accepted connection: the URL and the channel ends that the main loop
+/// does not hold.
+struct ConnectionEnds {
+    std::string url;
+    /// Where the server's messages go, towards `NetworkReceiver`.
+    Sender<shared::protocol::ServerMessage> incoming;
+    /// Where the client's messages come from, out of `NetworkSender`.
+    Receiver<shared::protocol::ClientMessage> outgoing;
+};
+
+/// Starts the network side of each accepted connection. `NetworkPlugin` installs the one that
+/// runs a network thread; a test may put its own here before the first frame, to play the
+/// server's side itself. Without one, an accepted connection ends at once.
+struct NetworkConnector {
+    std::function<void(ConnectionEnds)> start;
+};
+
+/// Every frame in every state: accepts a request to connect while no connection has been
+/// started: the two channels, their far ends handed to the `NetworkConnector`, `NetworkSender`
+/// and `NetworkReceiver` inserted at the end of the frame, and `connected` set at once so that
+/// every later request waits for a disconnect.
+void handle_connect_event(engine::ecs::EventReader<ConnectEvent> requests,
+                          engine::ecs::ResMut<ConnectionState> connection,
+                          engine::ecs::OptRes<NetworkConnector> connector,
+                          engine::ecs::Commands commands);
 
 /// Every frame in every state: consumes the requests to disconnect. Each one drops the channel
 /// ends and clears `connected`, so that the next request to connect is accepted.
