@@ -87,6 +87,13 @@ struct EnemyView {
     /// Marks every square of a sunk ship `Sunk`, so that the ship counts as sunk as a whole and
     /// not only at the square of the shot that sank it; squares outside the board are skipped.
     void mark_sunk_ship(std::span<const shared::game::Coord> squares);
+    /// Records a shot at (x, y) that sank a ship of `size` when only the shots are known, not
+    /// the ship. The ship is the straight run of exactly `size` squares through (x, y), made of
+    /// that square and earlier `Hit` squares and ended by the edge or a square that is not
+    /// `Hit`, along the row or the column. When exactly one such run exists it turns `Sunk` as a
+    /// whole; otherwise (x, y) turns `Hit`, since a lone `Sunk` square would count as a sunk
+    /// ship of 1. A square outside the board changes nothing.
+    void mark_sunk_through(std::uint64_t x, std::uint64_t y, std::uint64_t size);
     /// Whether (x, y) was fired at; a square outside the board never was.
     [[nodiscard]] bool is_shot(std::uint64_t x, std::uint64_t y) const;
     friend constexpr bool operator==(const EnemyView&, const EnemyView&) = default;

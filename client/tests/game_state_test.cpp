@@ -1,4 +1,5 @@
 #include "game_state.hpp"
+#include "ui/board_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,87 @@ TEST(EnemyViewTest, SunkShipTurnsAllItsSquaresSunk) {
     expected.cells[34] = EnemyCell::Sunk;
     expected.cells[36] = EnemyCell::Miss;
     EXPECT_EQ(view, expected);
+}
+
+// Online only the shots are known: the sunk ship is found among the earlier hits, and a report
+// that names no single run leaves a hit, never a lone sunk square that counts as a sunk 1.
+TEST(EnemyViewTest, SunkReportTurnsTheOneRunOfHitsThatFitsItSunk) {
+    struct Row {
+        const char* name;
+        std::vector<Coord> hits;
+        std::vector<Coord> misses;
+        Coord shot;
+        std::uint64_t size;
+        std::vector<Coord> sunk; ///< empty: the square fired at turns `Hit`
+    };
+    const Row rows[] = {
+        {"a sunk 1 alone", {}, {}, {4, 4}, 1, {{4, 4}}},
+        {"a sunk 3 on a row, fired at its end",
+         {{3, 2}, {4, 2}},
+         {},
+         {5, 2},
+         3,
+         {{3, 2}, {4, 2}, {5, 2}}},
+        {"a sunk 3 on a row, fired at its middle",
+         {{3, 2}, {5, 2}},
+         {},
+         {4, 2},
+         3,
+         {{3, 2}, {4, 2}, {5, 2}}},
+        {"a sunk 3 on a column", {{7, 5}, {7, 6}}, {}, {7, 4}, 3, {{7, 4}, {7, 5}, {7, 6}}},
+        {"a sunk 4 against the top edge",
+         {{0, 1}, {0, 2}, {0, 3}},
+         {},
+         {0, 0},
+         4,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+        {"a sunk 2 in the bottom right corner", {{9, 8}}, {}, {9, 9}, 2, {{9, 8}, {9, 9}}},
+        {"a sunk 4 against the right edge",
+         {{6, 7}, {7, 7}, {8, 7}},
+         {},
+         {9, 7},
+         4,
+         {{6, 7}, {7, 7}, {8, 7}, {9, 7}}},
+        {"a sunk 2 ended by water", {{3, 6}}, {{2, 6}, {5, 6}}, {4, 6}, 2, {{3, 6}, {4, 6}}},
+        {"a sunk 1 beside a hit of a ship still afloat", {{5, 5}}, {}, {6, 5}, 1, {{6, 5}}},
+        {"a report that fits no run", {{3, 3}}, {}, {4, 3}, 3, {}},
+        {"a report of 2 inside a stretch of 3 hits", {{2, 1}, {4, 1}}, {}, {3, 1}, 2, {}},
+        {"a report of 2 that fits its row and its column", {{5, 4}, {4, 5}}, {}, {4, 4}, 2, {}},
+        {"a report of 0", {}, {}, {1, 1}, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EnemyView view;
+        for (const Coord& c : row.hits) {
+            view.mark_shot(c.x, c.y, ShotResult::hit());
+        }
+        for (const Coord& c : row.misses) {
+            view.mark_shot(c.x, c.y, ShotResult::miss());
+        }
+        EnemyView expected = view;
+        if (row.sunk.empty()) {
+            expected.mark_shot(row.shot.x, row.shot.y, ShotResult::hit());
+        }
+        expected.mark_sunk_ship(row.sunk);
+
+        view.mark_sunk_through(row.shot.x, row.shot.y, row.size);
+        EXPECT_EQ(view, expected);
+        for (std::uint64_t size = 1; size <= 4; ++size) {
+            const std::uint64_t whole = !row.sunk.empty() && size == row.size ? 1 : 0;
+            EXPECT_EQ(ui::board_renderer::count_sunk_ships(view, size), whole) << "size " << size;
+        }
+    }
+}
+
+TEST(EnemyViewTest, SunkReportOffTheBoardChangesNothing) {
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    EnemyView view;
+    view.mark_shot(9, 0, ShotResult::hit());
+    const EnemyView before = view;
+    for (const Coord& c : {Coord{10, 0}, Coord{0, 10}, Coord{max, 0}}) {
+        view.mark_sunk_through(c.x, c.y, 2);
+        EXPECT_EQ(view, before) << "(" << c.x << ", " << c.y << ")";
+    }
 }
 
 // Every draw is 0: the first ship goes to (0, 0) and the second never finds room.

@@ -1,5 +1,7 @@
 #include "net/connection.hpp"
 
+#include "net/process_server_messages.hpp"
+
 #include <engine/app/app.hpp>
 #include <engine/app/wake.hpp>
 #include <engine/log/logger.hpp>
@@ -58,7 +60,8 @@ void NetworkPlugin::build(engine::app::App& app) const {
     app.init_resource<ConnectionNotice>();
     app.add_event<ConnectEvent>();
     app.add_event<DisconnectEvent>();
-    app.add_systems(engine::app::Update, handle_connect_event, handle_disconnect_event);
+    app.add_systems(engine::app::Update, handle_connect_event, handle_disconnect_event,
+                    process_server_messages);
 }
 
 } // namespace client::net
