@@ -4,7 +4,9 @@
 //   redrawn under the pointer) against a frame with no input;
 // - the local match: an idle frame (200 cells, 8 counter lines, no input) against the placement
 //   screen's idle frame, and the frame after a shot (both board views and counters rewritten)
-//   against the match's idle frame.
+//   against the match's idle frame;
+// - the online match: an idle frame (the same boards under the opponent's name, waiting for the
+//   server) against the local match's idle frame.
 #include "app_setup.hpp"
 #include "game_state.hpp"
 #include "ratio_reporter.hpp"
@@ -14,6 +16,7 @@
 #include "ui/main_menu.hpp"
 
 #include <engine/app/app.hpp>
+#include <engine/app/state.hpp>
 #include <engine/backend/headless_backend.hpp>
 #include <engine/ecs/world.hpp>
 #include <engine/ui/components.hpp>
@@ -170,8 +173,8 @@ std::optional<HeadlessProgram> open_match_screen(benchmark::State& state) {
     return program;
 }
 
-void match_idle_frame(benchmark::State& state) {
-    auto program = open_match_screen(state);
+/// Frames with no input and nothing changed on the screen that `program` shows.
+void run_idle_frames(benchmark::State& state, std::optional<HeadlessProgram>& program) {
     if (!program) {
         return;
     }
@@ -181,6 +184,11 @@ void match_idle_frame(benchmark::State& state) {
     }
     // An idle frame that laid out or redrew would be measuring something else.
     state.counters["layouts"] = static_cast<double>(program->app->layout_count() - layouts_before);
+}
+
+void match_idle_frame(benchmark::State& state) {
+    auto program = open_match_screen(state);
+    run_idle_frames(state, program);
 }
 BENCHMARK(match_idle_frame)->Repetitions(10)->ReportAggregatesOnly(true);
 
@@ -210,11 +218,47 @@ void match_frame_after_shot(benchmark::State& state) {
 }
 BENCHMARK(match_frame_after_shot)->Repetitions(10)->ReportAggregatesOnly(true);
 
+/// The program in an online match, as the server's start of the match leaves it: the opponent's
+/// name known, the fleet placed at random, the player's turn.
+std::optional<HeadlessProgram> open_online_match_screen(benchmark::State& state) {
+    auto program = start_program(state);
+    if (!program) {
+        return std::nullopt;
+    }
+    engine::ecs::World& world = program->app->world();
+    client::game_state::MatchState match{.my_turn = true};
+    if (!match.player_board.place_fleet_randomly()) {
+        state.SkipWithError("no random fleet");
+        return std::nullopt;
+    }
+    world.resource_mut<client::game_state::OnlineData>()->opponent_nickname = "Rival";
+    world.insert_resource(std::move(match));
+    world.resource_mut<engine::app::StateStore<client::AppState>>()->pending =
+        client::AppState::OnlineGame;
+    // Settle as for the local match.
+    program->backend->move_pointer({5, 5});
+    program->app->update();
+    program->app->update();
+    if (world.resource<engine::app::StateStore<client::AppState>>()->current !=
+        client::AppState::OnlineGame) {
+        state.SkipWithError("the online match did not open");
+        return std::nullopt;
+    }
+    return program;
+}
+
+void online_match_idle_frame(benchmark::State& state) {
+    auto program = open_online_match_screen(state);
+    run_idle_frames(state, program);
+}
+BENCHMARK(online_match_idle_frame)->Repetitions(10)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"placement_hover_move", "placement_idle_frame"},
                                    {"match_idle_frame", "placement_idle_frame"},
-                                   {"match_frame_after_shot", "match_idle_frame"}});
+                                   {"match_frame_after_shot", "match_idle_frame"},
+                                   {"online_match_idle_frame", "match_idle_frame"}});
 }

@@ -1,7 +1,8 @@
 // Renders the pictures in docs/ from a seeded local game on the headless backend: the placement
-// screen with a random fleet, a match in progress and the result screen. Writes placement.ppm,
-// match.ppm and result.ppm into the directory given as the only argument; scripts/screenshots
-// turns them into the PNGs that are committed.
+// screen with a random fleet, a match in progress and the result screen; then an online match in
+// progress, its state written as the server's messages leave it. Writes placement.ppm, match.ppm,
+// result.ppm and online_match.ppm into the directory given as the only argument;
+// scripts/screenshots turns them into the PNGs that are committed.
 #include "app_setup.hpp"
 #include "game_state.hpp"
 #include "states.hpp"
@@ -9,8 +10,10 @@
 #include "ui/local_game.hpp"
 #include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
+#include "ui/online_setup.hpp"
 
 #include <engine/app/app.hpp>
+#include <engine/app/state.hpp>
 #include <engine/backend/headless_backend.hpp>
 #include <engine/ecs/world.hpp>
 #include <engine/ui/components.hpp>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +84,12 @@ public:
             app_->update();
         }
     }
+    /// Asks for `state` as the server's messages would; it is entered in the next frame.
+    void request(client::AppState state) {
+        app_->world().resource_mut<engine::app::StateStore<client::AppState>>()->pending = state;
+        app_->update();
+    }
+    [[nodiscard]] engine::ecs::World& world() { return app_->world(); }
     [[nodiscard]] bool my_turn() {
         const auto* match = app_->world().resource<client::game_state::MatchState>();
         return match != nullptr && match->my_turn;
@@ -127,6 +137,42 @@ std::vector<shared::game::Coord> ship_squares(const shared::game::Board& board) 
     return squares;
 }
 
+/// An online match a few turns in: the fleet placed with "Aleatorio", the match started from it
+/// against "Marinera", shots of both sides applied as their results came in, the player's turn.
+void save_online_match(const std::filesystem::path& path) {
+    using client::game_state::MatchState;
+    using shared::game::ShotResult;
+    Game game;
+    game.request(client::AppState::OnlineSetup);
+    game.click<client::ui::online_setup::RandomButton>();
+    const auto* placement = game.world().resource<client::game_state::PlacementState>();
+    if (placement == nullptr || !placement->remaining.empty()) {
+        fail("no online fleet");
+    }
+    game.world().resource_mut<client::game_state::OnlineData>()->opponent_nickname = "Marinera";
+    game.world().insert_resource(MatchState{.player_board = placement->board});
+    game.request(client::AppState::OnlineGame);
+
+    MatchState& match = *game.world().resource_mut<MatchState>();
+    // The opponent's shots: the first squares of a ship and a few more across the board.
+    const std::vector<shared::game::Coord> mine = ship_squares(match.player_board);
+    for (const shared::game::Coord& square :
+         {mine[0], mine[1], mine[4], shared::game::Coord{0, 0}, shared::game::Coord{9, 9},
+          shared::game::Coord{4, 5}, shared::game::Coord{7, 2}}) {
+        (void)match.player_board.receive_shot(square.x, square.y);
+    }
+    // The player's: water, two hits on one ship, and a lone square sunk.
+    for (const auto& [x, y] :
+         {std::pair{2UL, 3UL}, std::pair{6UL, 1UL}, std::pair{8UL, 7UL}, std::pair{1UL, 8UL}}) {
+        match.enemy_view.mark_shot(x, y, ShotResult::miss());
+    }
+    match.enemy_view.mark_shot(4, 6, ShotResult::hit());
+    match.enemy_view.mark_shot(5, 6, ShotResult::hit());
+    match.enemy_view.mark_shot(9, 4, ShotResult::sunk(1));
+    match.my_turn = true;
+    game.save(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +209,7 @@ int main(int argc, char** argv) {
         }
     }
     game.save(out / "result.ppm");
+
+    save_online_match(out / "online_match.ppm");
     return EXIT_SUCCESS;
 }

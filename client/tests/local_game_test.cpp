@@ -1,4 +1,5 @@
 #include "game_state.hpp"
+#include "support/board_cell.hpp"
 #include "support/client_app.hpp"
 #include "ui/board_renderer.hpp"
 #include "ui/common.hpp"
@@ -79,24 +80,10 @@ protected:
     }
 
     engine::ecs::Entity enemy_cell(std::uint64_t x, std::uint64_t y) {
-        for (const engine::ecs::Entity e : client.test.find_all<EnemyBoardCell>()) {
-            const auto* cell = client.test.world().get<EnemyBoardCell>(e);
-            if (cell->x == x && cell->y == y) {
-                return e;
-            }
-        }
-        ADD_FAILURE() << "no enemy cell " << x << "," << y;
-        return {};
+        return client::testing::find_cell<EnemyBoardCell>(client.test, x, y);
     }
     engine::ecs::Entity player_cell(std::uint64_t x, std::uint64_t y) {
-        for (const engine::ecs::Entity e : client.test.find_all<PlayerBoardCell>()) {
-            const auto* cell = client.test.world().get<PlayerBoardCell>(e);
-            if (cell->x == x && cell->y == y) {
-                return e;
-            }
-        }
-        ADD_FAILURE() << "no player cell " << x << "," << y;
-        return {};
+        return client::testing::find_cell<PlayerBoardCell>(client.test, x, y);
     }
     std::string marker(std::uint64_t x, std::uint64_t y, bool is_enemy) {
         for (const engine::ecs::Entity e : client.test.find_all<CellMarker>()) {
@@ -109,8 +96,7 @@ protected:
         return {};
     }
     void fire_at(std::uint64_t x, std::uint64_t y) {
-        const engine::ui::Rect r = client.test.rect(enemy_cell(x, y));
-        client.test.click_at({r.x + r.width / 2, r.y + r.height / 2});
+        client.test.click_at(client::testing::cell_centre<EnemyBoardCell>(client.test, x, y));
     }
     /// A square of the bot's fleet, or of its water.
     Coord bot_square(bool ship) {

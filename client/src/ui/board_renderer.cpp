@@ -332,6 +332,17 @@ void spawn_enemy_board(ChildBuilder& parent, const game_state::EnemyView& view, 
         [](ChildBuilder& panel) { spawn_enemy_ship_counter(panel); });
 }
 
+void spawn_match_boards(ChildBuilder& parent, const game_state::MatchState& match) {
+    parent
+        .spawn(eui::Node{.flex_direction = eui::FlexDirection::Row,
+                         .justify_content = eui::JustifyContent::Center,
+                         .column_gap = 60})
+        .with_children([&](ChildBuilder& boards) {
+            spawn_player_board(boards, match.player_board, "Tu Flota");
+            spawn_enemy_board(boards, match.enemy_view, "Flota Enemiga");
+        });
+}
+
 void update_placement_board(
     engine::ecs::Res<game_state::PlacementState> placement,
     engine::ecs::Query<const PlacementCell, engine::ui::BackgroundColor> cells) {

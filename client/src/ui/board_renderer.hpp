@@ -93,6 +93,9 @@ void spawn_player_board(engine::ecs::ChildBuilder& parent, const shared::game::B
 /// Adds the view of the shots at the enemy under `title`, with the enemy's ship counter.
 void spawn_enemy_board(engine::ecs::ChildBuilder& parent, const game_state::EnemyView& view,
                        std::string title);
+/// Adds the row of a match screen: the player's board "Tu Flota" beside the view of the shots
+/// at the enemy "Flota Enemiga", 60 px apart.
+void spawn_match_boards(engine::ecs::ChildBuilder& parent, const game_state::MatchState& match);
 /// Adds the player's counter: the ships afloat per size of `board`.
 void spawn_player_ship_counter(engine::ecs::ChildBuilder& parent, const shared::game::Board& board);
 /// Adds the enemy's counter, which reads "?" until the first redraw of the enemy view.

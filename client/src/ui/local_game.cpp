@@ -86,14 +86,7 @@ void setup_local_game(engine::ecs::Commands commands,
     commands.entity(root).with_children([&](engine::ecs::ChildBuilder& screen) {
         screen.spawn(eui::Text{PLAYER_TURN_TEXT, 24, palette::GREEN},
                      eui::Node{.margin = eui::Edges::only_bottom(20)}, TurnIndicator{});
-        screen
-            .spawn(eui::Node{.flex_direction = eui::FlexDirection::Row,
-                             .justify_content = eui::JustifyContent::Center,
-                             .column_gap = 60})
-            .with_children([&](engine::ecs::ChildBuilder& boards) {
-                board_renderer::spawn_player_board(boards, match->player_board, "Tu Flota");
-                board_renderer::spawn_enemy_board(boards, match->enemy_view, "Flota Enemiga");
-            });
+        board_renderer::spawn_match_boards(screen, *match);
     });
 }
 

@@ -21,36 +21,18 @@ std::string info_text(const PlacementState& placement) {
                                        : placement::placing_text(placement);
 }
 
-void spawn_side_panel(ChildBuilder& column) {
-    spawn_text(column, "Instrucciones:", 18);
-    spawn_text(column, "Click para colocar barco", 14);
-    spawn_text(column, "R para rotar", 14);
-    spawn_text(column, "", 14);
-    column.spawn(eui::Text{"Colocando: Barco de 4", 16, palette::GREEN},
-                 eui::Node{.margin = eui::Edges::vertical(20)}, ShipInfoText{});
-    spawn_small_button(column, "Aleatorio", RandomButton{});
-    spawn_small_button(column, "Listo", ReadyButton{});
-    spawn_labelled_button(column, button_node(200, 50, eui::Edges::only_top(20)),
-                          palette::SECONDARY_GREY, "Volver", 20, BackButton{});
-}
-
 } // namespace
 
 void setup_local_setup(engine::ecs::Commands commands,
                        engine::ecs::Res<game_state::GameConfig> config) {
     PlacementState placement(config->no_touch);
-    const engine::ecs::Entity root = spawn_screen_root(commands);
-    commands.entity(root).with_children([&](ChildBuilder& screen) {
-        spawn_title(screen, "Coloca tu Flota");
-        screen.spawn(eui::Node{.align_items = eui::AlignItems::FlexStart})
-            .with_children([&](ChildBuilder& row) {
-                row.spawn(eui::Node{.flex_direction = eui::FlexDirection::Column})
-                    .with_children([&](ChildBuilder& column) {
-                        board_renderer::spawn_placement_board(column, placement.board);
-                    });
-                row.spawn(placement::side_column_node()).with_children(spawn_side_panel);
-            });
-    });
+    placement::spawn_placement_screen(
+        commands, placement.board, ShipInfoText{}, [](ChildBuilder& column) {
+            spawn_small_button(column, "Aleatorio", RandomButton{});
+            spawn_small_button(column, "Listo", ReadyButton{});
+            spawn_labelled_button(column, button_node(200, 50, eui::Edges::only_top(20)),
+                                  palette::SECONDARY_GREY, "Volver", 20, BackButton{});
+        });
     // Replaces whatever an earlier visit left behind.
     commands.insert_resource(std::move(placement));
 }
@@ -89,12 +71,7 @@ void update_info_text(engine::ecs::Res<PlacementState> placement,
     if (!placement.is_changed()) {
         return;
     }
-    const std::string text = info_text(*placement);
-    for (const engine::ecs::Mut<eui::Text>& line : lines) {
-        if (line->value != text) {
-            line.write().value = text;
-        }
-    }
+    placement::show_status(lines, info_text(*placement));
 }
 
 void cleanup_placement(engine::ecs::Commands commands) {

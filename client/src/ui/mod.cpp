@@ -4,6 +4,8 @@
 #include "ui/local_game.hpp"
 #include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
+#include "ui/online_game.hpp"
+#include "ui/online_setup.hpp"
 
 #include <engine/app/app.hpp>
 
@@ -11,7 +13,8 @@ namespace client::ui {
 
 void UiPlugin::build(engine::app::App& app) const {
     app.add_plugins(main_menu::MainMenuPlugin{}, local_setup::LocalSetupPlugin{},
-                    local_game::LocalGamePlugin{}, game_result::GameResultPlugin{});
+                    local_game::LocalGamePlugin{}, online_setup::OnlineSetupPlugin{},
+                    online_game::OnlineGamePlugin{}, game_result::GameResultPlugin{});
 }
 
 } // namespace client::ui

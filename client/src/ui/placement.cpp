@@ -73,4 +73,19 @@ eui::Node side_column_node() {
     };
 }
 
+void spawn_instructions(engine::ecs::ChildBuilder& column) {
+    spawn_text(column, "Instrucciones:", 18);
+    spawn_text(column, "Click para colocar barco", 14);
+    spawn_text(column, "R para rotar", 14);
+    spawn_text(column, "", 14);
+}
+
+eui::Text initial_status_text() {
+    return eui::Text{"Colocando: Barco de 4", 16, palette::GREEN};
+}
+
+eui::Node status_line_node() {
+    return eui::Node{.margin = eui::Edges::vertical(20)};
+}
+
 } // namespace client::ui::placement
