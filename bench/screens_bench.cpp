@@ -6,7 +6,9 @@
 //   screen's idle frame, and the frame after a shot (both board views and counters rewritten)
 //   against the match's idle frame;
 // - the online match: an idle frame (the same boards under the opponent's name, waiting for the
-//   server) against the local match's idle frame.
+//   server) against the local match's idle frame;
+// - the online menu: a key press that changes the nickname (the box's text laid out and drawn
+//   again) against an idle frame of the online menu.
 #include "app_setup.hpp"
 #include "game_state.hpp"
 #include "ratio_reporter.hpp"
@@ -14,11 +16,13 @@
 #include "ui/board_renderer.hpp"
 #include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
+#include "ui/online_menu.hpp"
 
 #include <engine/app/app.hpp>
 #include <engine/app/state.hpp>
 #include <engine/backend/headless_backend.hpp>
 #include <engine/ecs/world.hpp>
+#include <engine/input/key.hpp>
 #include <engine/ui/components.hpp>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -77,6 +82,23 @@ void click(HeadlessProgram& program, eui::Vec2 at) {
     program.app->update();
 }
 
+/// Rests the pointer on `at` and lets two frames pass, so that hover and picture have settled.
+void settle_pointer(HeadlessProgram& program, eui::Vec2 at) {
+    program.backend->move_pointer(at);
+    program.app->update();
+    program.app->update();
+}
+
+/// Frames without input. An idle frame that laid out or redrew would be measuring something
+/// else, so the layouts run are counted beside the time.
+void measure_idle_frames(benchmark::State& state, HeadlessProgram& program) {
+    const std::uint64_t layouts_before = program.app->layout_count();
+    for (auto _ : state) {
+        program.app->update();
+    }
+    state.counters["layouts"] = static_cast<double>(program.app->layout_count() - layouts_before);
+}
+
 /// The program on the placement screen, entered from the menu's "Jugar vs Bot", with the
 /// centres of two neighbouring board cells.
 struct PlacementScreen {
@@ -108,10 +130,8 @@ std::optional<PlacementScreen> open_placement_screen(benchmark::State& state) {
         state.SkipWithError("no placement board");
         return std::nullopt;
     }
-    // Settle: the pointer rests on the first cell and the preview is drawn there.
-    program->backend->move_pointer(*cell);
-    program->app->update();
-    program->app->update();
+    // The pointer rests on the first cell and the preview is drawn there.
+    settle_pointer(*program, *cell);
     return PlacementScreen{std::move(*program), *cell, *neighbour};
 }
 
@@ -166,29 +186,17 @@ std::optional<HeadlessProgram> open_match_screen(benchmark::State& state) {
         state.SkipWithError("the match did not start");
         return std::nullopt;
     }
-    // Settle: the pointer rests away from the boards and the first picture is drawn.
-    program.backend->move_pointer({5, 5});
-    program.app->update();
-    program.app->update();
+    // The pointer rests away from the boards and the first picture is drawn.
+    settle_pointer(program, {5, 5});
     return program;
-}
-
-/// Frames with no input and nothing changed on the screen that `program` shows.
-void run_idle_frames(benchmark::State& state, std::optional<HeadlessProgram>& program) {
-    if (!program) {
-        return;
-    }
-    const std::uint64_t layouts_before = program->app->layout_count();
-    for (auto _ : state) {
-        program->app->update();
-    }
-    // An idle frame that laid out or redrew would be measuring something else.
-    state.counters["layouts"] = static_cast<double>(program->app->layout_count() - layouts_before);
 }
 
 void match_idle_frame(benchmark::State& state) {
     auto program = open_match_screen(state);
-    run_idle_frames(state, program);
+    if (!program) {
+        return;
+    }
+    measure_idle_frames(state, *program);
 }
 BENCHMARK(match_idle_frame)->Repetitions(10)->ReportAggregatesOnly(true);
 
@@ -235,23 +243,95 @@ std::optional<HeadlessProgram> open_online_match_screen(benchmark::State& state)
     world.insert_resource(std::move(match));
     world.resource_mut<engine::app::StateStore<client::AppState>>()->pending =
         client::AppState::OnlineGame;
-    // Settle as for the local match.
-    program->backend->move_pointer({5, 5});
-    program->app->update();
     program->app->update();
     if (world.resource<engine::app::StateStore<client::AppState>>()->current !=
         client::AppState::OnlineGame) {
         state.SkipWithError("the online match did not open");
         return std::nullopt;
     }
+    // The pointer rests away from the boards and the first picture is drawn.
+    settle_pointer(*program, {5, 5});
     return program;
 }
 
 void online_match_idle_frame(benchmark::State& state) {
     auto program = open_online_match_screen(state);
-    run_idle_frames(state, program);
+    if (!program) {
+        return;
+    }
+    measure_idle_frames(state, *program);
 }
 BENCHMARK(online_match_idle_frame)->Repetitions(10)->ReportAggregatesOnly(true);
+
+/// The program on the online menu, entered from the main menu's "Jugar Online", the pointer
+/// resting on the background.
+std::optional<HeadlessProgram> open_online_menu(benchmark::State& state) {
+    auto program = start_program(state);
+    if (!program) {
+        return std::nullopt;
+    }
+    const auto online = centre_of<client::ui::main_menu::PlayOnlineButton>(
+        program->app->world(), [](auto&) { return true; });
+    if (!online) {
+        state.SkipWithError("no \"Jugar Online\" button");
+        return std::nullopt;
+    }
+    click(*program, *online);
+    if (program->app->world().storage<client::ui::online_menu::NicknameText>().size() != 1) {
+        state.SkipWithError("no nickname box");
+        return std::nullopt;
+    }
+    settle_pointer(*program, {5, 5});
+    return program;
+}
+
+void online_menu_idle_frame(benchmark::State& state) {
+    auto program = open_online_menu(state);
+    if (!program) {
+        return;
+    }
+    measure_idle_frames(state, *program);
+}
+BENCHMARK(online_menu_idle_frame)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// One frame per key, each changing the name in the box, which is measured, laid out and drawn
+// again. Letters come from a seeded source and about one key in three is Backspace, so the name
+// wanders through lengths and letters, often one never measured before, as typing does. No key
+// follows itself: a key let go and pressed again within one frame would not count as pressed.
+void online_menu_key_press(benchmark::State& state) {
+    auto program = open_online_menu(state);
+    if (!program) {
+        return;
+    }
+    using engine::input::Key;
+    const std::string& nickname =
+        program->app->world().resource<client::game_state::OnlineData>()->nickname;
+    std::mt19937 source(7);
+    std::uniform_int_distribution<int> pick(0, 38);
+    const std::uint64_t draws_before = program->app->draw_count();
+    Key last = Key::Backspace;
+    for (auto _ : state) {
+        program->backend->release_key(last);
+        const int roll = pick(source);
+        const bool full = nickname.size() == client::ui::online_menu::NICKNAME_MAX_BYTES;
+        if (last != Key::Backspace && (full || (roll >= 26 && !nickname.empty()))) {
+            last = Key::Backspace;
+        } else {
+            Key letter = static_cast<Key>(static_cast<int>(Key::A) + roll % 26);
+            if (letter == last) {
+                letter = letter == Key::Z ? Key::A : static_cast<Key>(static_cast<int>(letter) + 1);
+            }
+            last = letter;
+        }
+        program->backend->press_key(last);
+        program->app->update();
+    }
+    // Every press must have reached the picture, or the figure measures nothing.
+    state.counters["draws_per_press"] =
+        static_cast<double>(program->app->draw_count() - draws_before) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(online_menu_key_press)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -260,5 +340,6 @@ int main(int argc, char** argv) {
                                   {{"placement_hover_move", "placement_idle_frame"},
                                    {"match_idle_frame", "placement_idle_frame"},
                                    {"match_frame_after_shot", "match_idle_frame"},
-                                   {"online_match_idle_frame", "match_idle_frame"}});
+                                   {"online_match_idle_frame", "match_idle_frame"},
+                                   {"online_menu_key_press", "online_menu_idle_frame"}});
 }

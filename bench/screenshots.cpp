@@ -1,8 +1,9 @@
 // Renders the pictures in docs/ from a seeded local game on the headless backend: the placement
-// screen with a random fleet, a match in progress and the result screen; then an online match in
-// progress, its state written as the server's messages leave it. Writes placement.ppm, match.ppm,
-// result.ppm and online_match.ppm into the directory given as the only argument;
-// scripts/screenshots turns them into the PNGs that are committed.
+// screen with a random fleet, a match in progress and the result screen; then the online menu
+// with a typed nickname, the waiting room and an online match in progress, their state written as
+// the server's messages leave it. Writes one .ppm per picture (placement, match, result,
+// online_menu, waiting_room, online_match) into the directory given as the only argument;
+// scripts/screenshots turns each into the PNG that is committed.
 #include "app_setup.hpp"
 #include "game_state.hpp"
 #include "states.hpp"
@@ -11,11 +12,13 @@
 #include "ui/local_setup.hpp"
 #include "ui/main_menu.hpp"
 #include "ui/online_setup.hpp"
+#include "ui/online_waiting.hpp"
 
 #include <engine/app/app.hpp>
 #include <engine/app/state.hpp>
 #include <engine/backend/headless_backend.hpp>
 #include <engine/ecs/world.hpp>
+#include <engine/input/key.hpp>
 #include <engine/ui/components.hpp>
 #include <shared/game.hpp>
 #include <shared/random.hpp>
@@ -115,6 +118,10 @@ public:
         }
     }
 
+    /// For screens that a local game does not reach: input and resources by hand.
+    [[nodiscard]] engine::app::App& app() { return *app_; }
+    [[nodiscard]] HeadlessBackend& backend() { return *backend_; }
+
 private:
     void click_at(const eui::Rect& rect) {
         backend_->move_pointer({rect.x + rect.width / 2, rect.y + rect.height / 2});
@@ -173,6 +180,39 @@ void save_online_match(const std::filesystem::path& path) {
     game.save(path);
 }
 
+/// The online menu with a typed nickname, and the waiting room naming an opponent with the
+/// player ready. No server runs here: what its match announcement would set is written by hand.
+void save_online_pictures(const std::filesystem::path& out) {
+    using engine::input::Key;
+    Game game;
+    game.click<client::ui::main_menu::PlayOnlineButton>();
+    const auto type = [&](Key key, bool shift) {
+        if (shift) {
+            game.backend().press_key(Key::LeftShift);
+        }
+        game.backend().press_key(key);
+        game.app().update();
+        game.backend().release_key(key);
+        game.backend().release_key(Key::LeftShift);
+        game.app().update();
+    };
+    type(Key::C, true);
+    for (const Key key : {Key::A, Key::P, Key::I, Key::T, Key::A, Key::N, Key::A}) {
+        type(key, false);
+    }
+    type(Key::Minus, true);
+    type(Key::Digit7, false);
+    game.save(out / "online_menu.ppm");
+
+    engine::ecs::World& world = game.app().world();
+    world.resource_mut<client::game_state::OnlineData>()->opponent_nickname = "Almirante_Rojo";
+    world.resource_mut<engine::app::StateStore<client::AppState>>()->pending =
+        client::AppState::OnlineWaitingReady;
+    game.app().update();
+    game.click<client::ui::online_waiting::ReadyButton>();
+    game.save(out / "waiting_room.ppm");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +250,7 @@ int main(int argc, char** argv) {
     }
     game.save(out / "result.ppm");
 
+    save_online_pictures(out);
     save_online_match(out / "online_match.ppm");
     return EXIT_SUCCESS;
 }

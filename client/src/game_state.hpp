@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::app {
@@ -43,6 +44,12 @@ struct OnlineData {
     std::optional<shared::protocol::Uuid> match_id;
     bool you_ready = false;
     bool opponent_ready = false;
+
+    /// The name the player signs in under and sees in the nickname box: the nickname, or
+    /// "Jugador" while it is empty (which the nickname itself never holds).
+    [[nodiscard]] std::string_view sign_in_name() const {
+        return nickname.empty() ? std::string_view("Jugador") : std::string_view(nickname);
+    }
     friend bool operator==(const OnlineData&, const OnlineData&) = default;
 };
 

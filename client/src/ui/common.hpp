@@ -8,6 +8,7 @@
 #include <engine/ui/node.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace client::ui {
 
@@ -36,6 +37,18 @@ template <class Marker>
         pressed = pressed || interaction == engine::ui::Interaction::Pressed;
     }
     return pressed;
+}
+
+/// Sets every text of `texts` to `value`, writing only those that differ: a text written
+/// again is laid out and drawn again even when its value is the same.
+template <class Marker>
+void set_texts(const engine::ecs::Query<engine::ui::Text, engine::ecs::With<Marker>>& texts,
+               std::string_view value) {
+    for (const engine::ecs::Mut<engine::ui::Text>& text : texts) {
+        if (text->value != value) {
+            text.write().value = value;
+        }
+    }
 }
 
 /// A white text of `font_size` with no layout settings: the label of a button.

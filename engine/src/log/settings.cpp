@@ -1,6 +1,5 @@
-#include "log/utf8.hpp"
-
 #include <engine/log/settings.hpp>
+#include <engine/log/utf8.hpp>
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "log/utf8.hpp"
+#include <engine/log/utf8.hpp>
 
 #include <cstdint>
 
