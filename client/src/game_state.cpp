@@ -94,7 +94,9 @@ void EnemyView::mark_sunk_ship(std::span<const shared::game::Coord> squares) {
 }
 
 void EnemyView::mark_sunk_through(std::uint64_t x, std::uint64_t y, std::uint64_t size) {
-    if (x >= BOARD_SIZE || y >= BOARD_SIZE) {
+    // A square of a ship already known sunk stays so: a second report of it finds no run of
+    // hits and would otherwise undo the ship for the counter.
+    if (x >= BOARD_SIZE || y >= BOARD_SIZE || cells[y * BOARD_SIZE + x] == EnemyCell::Sunk) {
         return;
     }
     const Stretch row = hit_stretch_through(*this, x, y, true);

@@ -99,7 +99,7 @@ struct EnemyView {
     /// that square and earlier `Hit` squares and ended by the edge or a square that is not
     /// `Hit`, along the row or the column. When exactly one such run exists it turns `Sunk` as a
     /// whole; otherwise (x, y) turns `Hit`, since a lone `Sunk` square would count as a sunk
-    /// ship of 1. A square outside the board changes nothing.
+    /// ship of 1. A square outside the board, or one already `Sunk`, changes nothing.
     void mark_sunk_through(std::uint64_t x, std::uint64_t y, std::uint64_t size);
     /// Whether (x, y) was fired at; a square outside the board never was.
     [[nodiscard]] bool is_shot(std::uint64_t x, std::uint64_t y) const;

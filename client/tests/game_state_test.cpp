@@ -176,6 +176,18 @@ TEST(EnemyViewTest, SunkReportTurnsTheOneRunOfHitsThatFitsItSunk) {
     }
 }
 
+// A repeated report of a ship already sunk must not turn it back into hits.
+TEST(EnemyViewTest, SunkReportOfASquareAlreadySunkChangesNothing) {
+    EnemyView view;
+    view.mark_shot(3, 2, ShotResult::hit());
+    view.mark_sunk_through(4, 2, 2);
+    const EnemyView sunk = view;
+    view.mark_sunk_through(4, 2, 2);
+    view.mark_sunk_through(3, 2, 2);
+    EXPECT_EQ(view, sunk);
+    EXPECT_EQ(ui::board_renderer::count_sunk_ships(view, 2), 1U);
+}
+
 TEST(EnemyViewTest, SunkReportOffTheBoardChangesNothing) {
     constexpr auto max = std::numeric_limits<std::uint64_t>::max();
     EnemyView view;
