@@ -27,7 +27,11 @@ struct RefereeOptions {
 /// A game server that plays the protocol as a real one would (matchmaking, readiness,
 /// placement, turns, shots, game over), one seat per connection.
 class RefereeServer {
+    class Impl;
+
 public:
+    /// Made by `start`.
+    explicit RefereeServer(std::unique_ptr<Impl> impl);
     [[nodiscard]] static tl::expected<std::unique_ptr<RefereeServer>, std::string>
     start(RefereeOptions options = {});
     /// Closes every connection at once and joins the server's thread.
@@ -41,9 +45,6 @@ public:
     [[nodiscard]] std::string url(std::string_view target = "/ws") const;
 
 private:
-    class Impl;
-    explicit RefereeServer(std::unique_ptr<Impl> impl);
-
     std::unique_ptr<Impl> impl_;
 };
 

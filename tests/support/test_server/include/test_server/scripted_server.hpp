@@ -37,7 +37,11 @@ struct ScriptedOptions {
 /// for a connection number that has not (yet) completed its handshake does nothing; a connection
 /// that has ended ignores what it is asked to send.
 class ScriptedServer {
+    class Impl;
+
 public:
+    /// Made by `start`.
+    explicit ScriptedServer(std::unique_ptr<Impl> impl);
     [[nodiscard]] static tl::expected<std::unique_ptr<ScriptedServer>, std::string>
     start(ScriptedOptions options = {});
     /// Closes every connection at once (no handshake) and joins the server's thread.
@@ -83,9 +87,6 @@ public:
     [[nodiscard]] bool wait_for_closed(std::size_t id, std::chrono::milliseconds bound);
 
 private:
-    class Impl;
-    explicit ScriptedServer(std::unique_ptr<Impl> impl);
-
     std::unique_ptr<Impl> impl_;
 };
 

@@ -16,7 +16,11 @@ namespace test_server {
 /// within its bound (connecting: a few seconds); once the connection has failed, every later
 /// call reports why.
 class TestClient {
+    class Impl;
+
 public:
+    /// Made by `connect`.
+    explicit TestClient(std::unique_ptr<Impl> impl);
     [[nodiscard]] static tl::expected<std::unique_ptr<TestClient>, std::string>
     connect(std::string_view host, std::uint16_t port, std::string_view target = "/ws");
     [[nodiscard]] tl::expected<void, std::string> send_text(std::string_view text);
@@ -30,9 +34,6 @@ public:
     TestClient& operator=(const TestClient&) = delete;
 
 private:
-    class Impl;
-    explicit TestClient(std::unique_ptr<Impl> impl);
-
     std::unique_ptr<Impl> impl_;
 };
 
