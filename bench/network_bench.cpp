@@ -133,7 +133,8 @@ void client_connection_memory(benchmark::State& state, ScriptedServer& server) {
         added += static_cast<double>(after) - static_cast<double>(before);
     } // dropping the ends closes the connections; the registry joins the threads
     state.counters["kib_per_connection"] =
-        added / 1024.0 / static_cast<double>(CONNECTIONS * state.iterations());
+        added / 1024.0 /
+        (static_cast<double>(CONNECTIONS) * static_cast<double>(state.iterations()));
 }
 
 template <bool Tls>
@@ -203,7 +204,8 @@ void bare_beast_connection_memory(benchmark::State& state, ScriptedServer& serve
         }
     }
     state.counters["kib_per_connection"] =
-        added / 1024.0 / static_cast<double>(CONNECTIONS * state.iterations());
+        added / 1024.0 /
+        (static_cast<double>(CONNECTIONS) * static_cast<double>(state.iterations()));
 }
 
 double process_cpu_microseconds() {

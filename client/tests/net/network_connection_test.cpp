@@ -109,9 +109,11 @@ TEST_F(MessageFlowTest, WhatIsNotAServerTextIsDroppedSilently) {
     server->send_binary(0, R"({"type":"Turn","data":{"your_turn":false}})");
     server->send_text(0, "");
     server->send_text(0, R"({"type":"Turn","data":{"your_turn":true}})");
+    server->send_text(0, R"({"type":"Pong"})");
 
-    EXPECT_EQ(client.receive(2, 1s),
-              std::vector<ServerMessage>{shared::protocol::Turn{.your_turn = true}});
+    EXPECT_EQ(client.receive(2),
+              (std::vector<ServerMessage>{shared::protocol::Turn{.your_turn = true},
+                                          shared::protocol::Pong{}}));
     EXPECT_EQ(net_lines("ERROR") + net_lines("WARN") + net_lines("DEBUG"), 0U);
     EXPECT_EQ(net_lines("INFO"), 1U) << "only the connection's own line";
 }
