@@ -105,7 +105,12 @@ TEST(HostileServerTest, FloodsAndGarbageEndNoWorseThanAClosedConnection) {
         }
     }
 
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine on purpose: resident memory says nothing.
+    (void)resident_before;
+#else
     EXPECT_LT(client::testing::resident_bytes(), resident_before + 50 * MIB);
+#endif
 }
 
 } // namespace

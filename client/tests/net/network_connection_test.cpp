@@ -262,8 +262,9 @@ TEST(DisconnectTest, ADisconnectClosesTheConnectionAndEndsTheThread) {
 
         client.disconnect();
         EXPECT_TRUE(wait_until([&] { return thread_count() == threads_before; }, 2s));
-        EXPECT_TRUE((*server)->close_received(0));
+        // The server records the close before it sees the socket go.
         EXPECT_TRUE((*server)->wait_for_closed(0, 2s));
+        EXPECT_TRUE((*server)->close_received(0));
         EXPECT_EQ(net_lines("INFO", "Desconectado del servidor"), 1U);
     }
 }
@@ -326,6 +327,7 @@ TEST(TeardownTest, DestroyingTheAppJoinsEveryNetworkThread) {
         client.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
         EXPECT_EQ(thread_count(), threads_before);
+        EXPECT_TRUE((*server)->wait_for_closed(0, 2s));
         EXPECT_TRUE((*server)->close_received(0));
     }
 }
