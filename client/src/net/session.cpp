@@ -48,18 +48,14 @@ constexpr std::size_t RETAINED_READ_BUFFER = 64 * 1024;
 
 using Strand = asio::strand<asio::io_context::executor_type>;
 
-std::string describe(const beast::error_code& ec) {
-    return ec.message();
-}
-
 // OpenSSL's verdict on the certificate says more than the handshake's "certificate verify
 // failed": which check refused it.
 std::string describe_tls_failure(SSL* ssl, const beast::error_code& ec) {
     const long verdict = SSL_get_verify_result(ssl);
     if (verdict == X509_V_OK) {
-        return describe(ec);
+        return ec.message();
     }
-    return fmt::format("{} ({})", describe(ec), X509_verify_cert_error_string(verdict));
+    return fmt::format("{} ({})", ec.message(), X509_verify_cert_error_string(verdict));
 }
 
 /// One WebSocket connection on the network thread: the handler chain from resolving to the
@@ -160,7 +156,7 @@ private:
             return;
         }
         if (ec) {
-            fail(fmt::format("resolving {}: {}", url_.host, describe(ec)));
+            fail(fmt::format("resolving {}: {}", url_.host, ec.message()));
             return;
         }
         beast::get_lowest_layer(ws_).async_connect(
@@ -172,7 +168,7 @@ private:
             return;
         }
         if (ec) {
-            fail(fmt::format("connecting to {}: {}", endpoint_text(), describe(ec)));
+            fail(fmt::format("connecting to {}: {}", endpoint_text(), ec.message()));
             return;
         }
         if constexpr (Tls) {
@@ -233,7 +229,7 @@ private:
             return;
         }
         if (ec) {
-            fail(fmt::format("WebSocket handshake with {}: {}", url_.host_header, describe(ec)));
+            fail(fmt::format("WebSocket handshake with {}: {}", url_.host_header, ec.message()));
             return;
         }
         phase_ = Phase::Open;
