@@ -3,11 +3,14 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <test_server/test_ca.hpp>
 #include <test_server/test_client.hpp>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -133,8 +136,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGINT, SIGTERM
 
 TEST(ProgramArgumentsTest, RefusesBadArgumentsWithoutPrintingAUrl) {
     const std::vector<std::vector<std::string>> refused{
-        {"--port", "65536"},         {"--port", "12x"},   {"--port"},
-        {"--tls-cert", "/dev/null"}, {"--color", "azul"}, {"--host", "no.such.host.invalid"},
+        {"--port", "65536"},
+        {"--port", "12x"},
+        {"--port"},
+        {"--tls-cert", "/dev/null"},
+        {"--color", "azul"},
+        // No interface of this machine has that address: nothing to listen on.
+        {"--host", "192.0.2.1"},
+        // Files that hold no certificate and no key.
+        {"--tls-cert", "/dev/null", "--tls-key", "/dev/null"},
     };
     for (const auto& arguments : refused) {
         SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
@@ -144,6 +154,26 @@ TEST(ProgramArgumentsTest, RefusesBadArgumentsWithoutPrintingAUrl) {
         ASSERT_TRUE(status);
         EXPECT_NE(*status, 0);
     }
+}
+
+TEST(ProgramTlsTest, ServesWssWithTheGivenIdentity) {
+    auto ca = TestCa::create();
+    ASSERT_TRUE(ca) << ca.error();
+    auto identity = ca->issue("127.0.0.1");
+    ASSERT_TRUE(identity) << identity.error();
+    const auto directory = std::filesystem::temp_directory_path();
+    const auto certificate = directory / ("vantorel-cert-" + std::to_string(::getpid()) + ".pem");
+    const auto key = directory / ("vantorel-key-" + std::to_string(::getpid()) + ".pem");
+    std::ofstream(certificate) << identity->certificate_pem;
+    std::ofstream(key) << identity->private_key_pem;
+
+    Program program({"--tls-cert", certificate.string(), "--tls-key", key.string()});
+    const std::string line = program.read_output(BOUND, true);
+    std::filesystem::remove(certificate);
+    std::filesystem::remove(key);
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(wss://127\.0\.0\.1:\d+/ws\n)"))) << line;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_for_exit(BOUND), 0);
 }
 
 } // namespace
