@@ -1,5 +1,6 @@
 #include "net/connection.hpp"
 
+#include "net/network_thread.hpp"
 #include "net/process_server_messages.hpp"
 
 #include <engine/app/app.hpp>
@@ -60,6 +61,9 @@ void NetworkPlugin::build(engine::app::App& app) const {
     app.init_resource<ConnectionNotice>();
     app.add_event<ConnectEvent>();
     app.add_event<DisconnectEvent>();
+    if (!app.world().contains_resource<NetworkConnector>()) {
+        app.insert_resource(make_network_connector());
+    }
     app.add_systems(engine::app::Update, handle_connect_event, handle_disconnect_event,
                     process_server_messages);
 }

@@ -93,8 +93,9 @@ void handle_disconnect_event(engine::ecs::EventReader<DisconnectEvent> requests,
                              engine::ecs::ResMut<ConnectionState> connection,
                              engine::ecs::Commands commands);
 
-/// The network client: `ConnectionState`, `ConnectionNotice`, the two connection events and the
-/// systems that run in every state.
+/// The network client: `ConnectionState`, `ConnectionNotice`, the two connection events, a
+/// `NetworkConnector` that gives each connection a network thread (unless one is already there)
+/// and the systems that run in every state.
 struct NetworkPlugin {
     void build(engine::app::App& app) const;
 };

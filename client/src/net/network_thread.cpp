@@ -1,0 +1,158 @@
+#include "net/network_thread.hpp"
+
+#include "net/session.hpp"
+#include "net/url.hpp"
+
+#include <engine/log/logger.hpp>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility> // before Boost.Asio
+
+namespace client::net {
+
+/// What the registry and one network thread share: the way to close that thread's connection
+/// while its io_context runs, and whether the thread has finished.
+class ThreadControl {
+public:
+    /// Closes the connection now if it runs, or as soon as it starts.
+    void request_stop() {
+        const std::lock_guard lock(mutex_);
+        stop_requested_ = true;
+        if (stop_) {
+            stop_();
+        }
+    }
+
+    /// Lets `request_stop` reach the connection through `stop` until the returned guard goes;
+    /// the guard must go before the io_context that `stop` posts to.
+    [[nodiscard]] auto attach(std::function<void()> stop) {
+        const std::lock_guard lock(mutex_);
+        stop_ = std::move(stop);
+        if (stop_requested_) {
+            stop_();
+        }
+        auto detach = [](ThreadControl* control) {
+            const std::lock_guard guard(control->mutex_);
+            control->stop_ = nullptr;
+        };
+        return std::unique_ptr<ThreadControl, decltype(detach)>(this, detach);
+    }
+
+    void mark_finished() { finished_.store(true, std::memory_order_release); }
+    [[nodiscard]] bool finished() const { return finished_.load(std::memory_order_acquire); }
+
+private:
+    std::mutex mutex_;
+    std::function<void()> stop_;
+    bool stop_requested_ = false;
+    std::atomic<bool> finished_ = false;
+};
+
+namespace {
+
+namespace asio = boost::asio;
+namespace ssl = asio::ssl;
+
+std::shared_ptr<spdlog::logger> net_logger() {
+    return engine::log::logger("client::net");
+}
+
+// The trust store of the system (or of SSL_CERT_FILE / SSL_CERT_DIR), and no peer without a
+// certificate that chains to it. Made per connection so that it follows the environment.
+tl::expected<void, std::string> prepare_tls(ssl::context& tls) {
+    boost::system::error_code ec;
+    tls.set_default_verify_paths(ec);
+    if (ec) {
+        return tl::make_unexpected("loading the trusted certificates: " + ec.message());
+    }
+    tls.set_verify_mode(ssl::verify_peer, ec);
+    if (ec) {
+        return tl::make_unexpected("requiring peer verification: " + ec.message());
+    }
+    return {};
+}
+
+// Runs one connection from its attempt to its end. The channel ends go when it returns (at
+// the latest), which tells the main loop that nothing more comes.
+void run_connection(ConnectionEnds ends, ThreadControl& control) {
+    auto url = parse_url(ends.url);
+    if (!url) {
+        net_logger()->error("Error conectando: invalid URL: {}", url.error());
+        return;
+    }
+    // Declared before the io_context: the TLS streams that it may still hold refer to it.
+    std::optional<ssl::context> tls;
+    asio::io_context ioc(1);
+    if (url->secure) {
+        tls.emplace(ssl::context::tls_client);
+        if (const auto prepared = prepare_tls(*tls); !prepared) {
+            net_logger()->error("Error conectando: {}", prepared.error());
+            return;
+        }
+    }
+    const auto attached =
+        control.attach(start_session(ioc, tls ? &*tls : nullptr, std::move(*url), std::move(ends)));
+    ioc.run();
+}
+
+void run_network_thread(ConnectionEnds ends, ThreadControl& control) noexcept {
+    try {
+        run_connection(std::move(ends), control);
+    } catch (const std::exception& e) {
+        // Only the set-up can throw (no memory, no file descriptor for the io_context).
+        net_logger()->error("Error conectando: {}", e.what());
+    }
+    control.mark_finished();
+}
+
+} // namespace
+
+NetworkThreads::~NetworkThreads() {
+    // All asked first, then all joined: the waits for silent servers overlap.
+    for (Running& running : running_) {
+        running.control->request_stop();
+    }
+    for (Running& running : running_) {
+        running.thread.join();
+    }
+}
+
+void NetworkThreads::start(ConnectionEnds ends) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(running_, [](Running& running) {
+        if (!running.control->finished()) {
+            return false;
+        }
+        running.thread.join(); // returns at once: the thread is past its last step
+        return true;
+    });
+    running_.reserve(running_.size() + 1); // so that no throw can orphan a started thread
+    auto control = std::make_shared<ThreadControl>();
+    try {
+        std::thread thread([control, ends = std::move(ends)]() mutable {
+            run_network_thread(std::move(ends), *control);
+        });
+        running_.push_back(Running{std::move(thread), std::move(control)});
+    } catch (const std::system_error& e) {
+        // Without a thread there is no connection to speak of, and no way to report it later.
+        net_logger()->critical("failed to spawn thread: {}", e.what());
+        std::abort();
+    }
+}
+
+NetworkConnector make_network_connector() {
+    auto threads = std::make_shared<NetworkThreads>();
+    return NetworkConnector{
+        [threads = std::move(threads)](ConnectionEnds ends) { threads->start(std::move(ends)); }};
+}
+
+} // namespace client::net
