@@ -322,6 +322,8 @@ TEST(TeardownTest, DestroyingTheAppJoinsEveryNetworkThread) {
         auto client = std::make_unique<NetworkClient>();
         client->connect((*server)->url());
         ASSERT_TRUE((*server)->wait_for_connections(1, 3s));
+        // Open on the client's side too: before that, the end abandons an attempt instead.
+        ASSERT_TRUE(LogCapture::instance().wait_for("Conectado al servidor", 3s));
 
         const auto before = std::chrono::steady_clock::now();
         client.reset();
