@@ -2,13 +2,10 @@
 
 #include <engine/log/logger.hpp>
 
-#include <chrono>
 #include <utility>
 
 namespace engine::backend {
 namespace {
-
-constexpr auto FRAME_PERIOD = std::chrono::nanoseconds(1'000'000'000 / 60);
 
 std::string sdl_failure(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
@@ -44,7 +41,7 @@ SdlBackend::create(const WindowSettings& settings) {
         return tl::make_unexpected(sdl_failure("No se pudo crear la ventana"));
     }
     // SDL's own choice of driver, so that SDL_RENDER_DRIVER can override it; no vsync, since
-    // frames are paced by the event wait and Xvfb and the software renderer have none anyway.
+    // frames start from the event wait and Xvfb and the software renderer have none anyway.
     RendererPtr sdl_renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!sdl_renderer) {
         return tl::make_unexpected(sdl_failure("No se pudo crear el renderizador"));
@@ -60,7 +57,7 @@ SdlBackend::create(const WindowSettings& settings) {
                                                std::move(window),
                                                std::move(sdl_renderer),
                                                std::nullopt,
-                                               FramePacer(FRAME_PERIOD)});
+                                               FrameClock{}});
     state->renderer.emplace(*state->sdl_renderer, state->fonts);
     return std::make_unique<SdlBackend>(Passkey{}, std::move(state));
 }
