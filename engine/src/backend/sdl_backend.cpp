@@ -2,6 +2,7 @@
 
 #include <engine/log/logger.hpp>
 
+#include <cstdlib>
 #include <utility>
 
 namespace engine::backend {
@@ -9,6 +10,19 @@ namespace {
 
 std::string sdl_failure(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
+}
+
+/// SDL's software renderer on a plain window framebuffer, unless the user picked a renderer.
+/// On the board game's few rectangles and texts it draws the same picture as OpenGL, without
+/// loading a GL driver: on Xvfb with Mesa the main menu took 20 MB and one thread against 110 MB
+/// and 18 threads, and the window showed in about 0.15 s against 0.4 to 0.56 s.
+void prefer_software_rendering() {
+    if (std::getenv("SDL_RENDER_DRIVER") != nullptr) {
+        return;
+    }
+    // Normal priority: SDL still lets its own environment variables win over these.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 } // namespace
@@ -24,6 +38,7 @@ SdlBackend::create(const WindowSettings& settings) {
     if (!fonts) {
         return tl::make_unexpected(fonts.error());
     }
+    prefer_software_rendering();
     auto video = VideoSubsystem::init();
     if (!video) {
         return tl::make_unexpected(video.error());
@@ -40,8 +55,8 @@ SdlBackend::create(const WindowSettings& settings) {
     if (!window) {
         return tl::make_unexpected(sdl_failure("No se pudo crear la ventana"));
     }
-    // SDL's own choice of driver, so that SDL_RENDER_DRIVER can override it; no vsync, since
-    // frames start from the event wait and Xvfb and the software renderer have none anyway.
+    // The driver comes from the hint (SDL_RENDER_DRIVER overrides it); no vsync, since frames
+    // start from the event wait and Xvfb and the software renderer have none anyway.
     RendererPtr sdl_renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!sdl_renderer) {
         return tl::make_unexpected(sdl_failure("No se pudo crear el renderizador"));
