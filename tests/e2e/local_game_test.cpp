@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,11 +152,19 @@ TEST_F(LocalGame, AWholeGameAgainstTheBotEndsOnTheResultScreenAndReturnsToTheMen
     click(menu_button[0]); // "Volver al Menu"
     ASSERT_TRUE(wait_for(shows_menu, screen_bound)) << "the menu did not come back";
 
+    // From the close request to the end of the process: the player should not wait for the
+    // window to go after a whole game any more than after none.
+    const auto close_requested = std::chrono::steady_clock::now();
     const auto closed = viewer_->send_close_request(window_);
     ASSERT_TRUE(closed) << closed.error();
     const auto status = program_->wait_for_exit(exit_bound);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(*status, (e2e::ExitStatus{0, std::nullopt}));
+    const auto close_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - close_requested)
+                              .count();
+    RecordProperty("close_ms", std::to_string(close_ms));
+    std::cout << "closed " << close_ms << " ms after the close request\n";
 }
 
 } // namespace
