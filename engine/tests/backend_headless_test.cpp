@@ -264,6 +264,36 @@ TEST_F(HeadlessBackendTest, DrawKeepsAndCountsListsWithoutRendering) {
     EXPECT_EQ(backend_->draw_count(), 2U);
 }
 
+TEST(HeadlessBackendTexts, RenderedTextsStayCachedWhileDrawnAndGoOnceLongUnused) {
+    const auto backend = make_backend({{64, 32}});
+    ASSERT_NE(backend, nullptr);
+    const auto picture = [](const std::string& line) {
+        return DrawList{BACKGROUND,
+                        {DrawText{"Vantorel", 12, BUTTON_BLUE, {0, 0}},
+                         DrawText{line, 12, BUTTON_BLUE, {0, 16}}}};
+    };
+    const auto render = [&](const DrawList& list) {
+        backend->draw(list);
+        ASSERT_TRUE(backend->render());
+    };
+    render(picture("Jugar"));
+    render(picture("Jugar"));
+    EXPECT_EQ(backend->cached_text_count(), 2U) << "a text drawn again is made again";
+
+    // A line that changes with every picture, as a long session's would: the texts no longer
+    // drawn must go, or the cache grows with the session.
+    constexpr int pictures = 400;
+    for (int i = 0; i < pictures; ++i) {
+        render(picture("Turno " + std::to_string(i)));
+    }
+    EXPECT_LT(backend->cached_text_count(), static_cast<std::size_t>(pictures) / 2);
+
+    // A new window size makes the renderer again, with nothing cached.
+    backend->resize({48, 32});
+    render(picture("Jugar"));
+    EXPECT_EQ(backend->cached_text_count(), 2U);
+}
+
 TEST(HeadlessBackendFont, MissingFontIsAClearErrorNamingThePackage) {
     // A fontconfig set-up that knows no font directory at all.
     const auto config = std::filesystem::path(testing::TempDir()) / "no-fonts.conf";
