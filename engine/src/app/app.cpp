@@ -106,16 +106,16 @@ void App::update() {
     if (laid_out) {
         ++layout_count_;
     }
-    const bool drawn = ui_->draw(world_, *backend_, laid_out, redraw_requested);
-    if (drawn) {
+    if (ui_->draw(world_, *backend_, laid_out, redraw_requested)) {
         ++draw_count_;
     }
     read_exit_events();
 
-    // A new layout may have put a button under the resting pointer, which only the next input
-    // step notices.
-    follow_up_ = answered || transition || has_pending_transition() || commanded || events_sent ||
-                 laid_out || drawn;
+    // Work for the next frame: a request is taken there, an event sent after its reader ran is
+    // read there, and a new layout may have put a button under the resting pointer, which only
+    // its input step notices.
+    follow_up_ =
+        answered || transition || has_pending_transition() || commanded || events_sent || laid_out;
     if (follow_up_) {
         next_wait_ = backend::FrameWait::at_once();
     } else if (deadline.earliest) {

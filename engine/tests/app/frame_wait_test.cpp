@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeftWork{"SendAnEvent", Action::SendEvent, FrameWait::at_once()},
         LeftWork{"RequestAState", Action::RequestState, FrameWait::at_once()},
         LeftWork{"ApplyCommands", Action::SpawnEntity, FrameWait::at_once()},
-        LeftWork{"DrawANewPicture", Action::RenameLabel, FrameWait::at_once()},
+        LeftWork{"LayOutANewText", Action::RenameLabel, FrameWait::at_once()},
         LeftWork{"AskForAFrameLater", Action::RequestFrameLater, FrameWait::until(0.5)},
         LeftWork{"AskForAFrameInThePast", Action::RequestFramePassed, FrameWait::until(0)}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -119,9 +119,10 @@ private:
 /// Frames are event-driven. Input, a window event, a wake from another thread or a frame asked
 /// for with `time::FrameRequests` starts a frame, and the next one follows at once, since the
 /// systems run in no fixed order and one that ran early sees only then what a later one wrote.
-/// Frames keep following while one leaves work behind (a state request, events sent, commands
-/// applied, a transition, a new layout or picture); after a frame that left none, the loop
-/// waits for the earliest frame asked for, or for input.
+/// Frames keep following while one leaves work behind (a transition, a state request, events
+/// sent, commands applied, a new layout); after a frame that left none, the loop waits for the
+/// earliest frame asked for, or for input. Writes to resources and components alone leave no
+/// work: a timer ticked in every frame must not keep the loop awake.
 class App {
 public:
     /// An app with the engine's default facilities (time, keyboard, pointer, UI, the exit event)
@@ -205,9 +206,9 @@ public:
     [[nodiscard]] const std::optional<AppExit>& exit_status() const noexcept { return exit_; }
     /// How many frames ran the layout / handed a picture to the backend.
     [[nodiscard]] std::uint64_t layout_count() const noexcept { return layout_count_; }
-    /// How the next frame will wait, as the frames run so far left it.
-    [[nodiscard]] const backend::FrameWait& next_frame_wait() const noexcept { return next_wait_; }
     [[nodiscard]] std::uint64_t draw_count() const noexcept { return draw_count_; }
+    /// How the backend may wait before the next frame, as the frames run so far left it.
+    [[nodiscard]] const backend::FrameWait& next_frame_wait() const noexcept { return next_wait_; }
 
 private:
     Schedule& schedule_of(StartupLabel) { return startup_; }
