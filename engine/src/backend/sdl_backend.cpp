@@ -3,6 +3,7 @@
 #include <engine/log/logger.hpp>
 
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 namespace engine::backend {
@@ -33,13 +34,16 @@ SdlBackend::~SdlBackend() = default;
 
 tl::expected<std::unique_ptr<SdlBackend>, std::string>
 SdlBackend::create(const WindowSettings& settings) {
-    // The font first: without it nothing can be laid out, and no window flashes up in vain.
-    auto fonts = FontSet::open_default();
+    // The font is found and read on a thread of its own while SDL connects to the display: the
+    // two take about as long at start-up. It is needed before the window: without it nothing
+    // can be laid out, and no window flashes up in vain.
+    auto font_loading = std::async(std::launch::async, [] { return FontSet::open_default(); });
+    prefer_software_rendering();
+    auto video = VideoSubsystem::init();
+    auto fonts = font_loading.get();
     if (!fonts) {
         return tl::make_unexpected(fonts.error());
     }
-    prefer_software_rendering();
-    auto video = VideoSubsystem::init();
     if (!video) {
         return tl::make_unexpected(video.error());
     }
