@@ -1,6 +1,7 @@
 #include "app_setup.hpp"
 #include "game_state.hpp"
 #include "states.hpp"
+#include "support/client_app.hpp"
 #include "ui/board_renderer.hpp"
 #include "ui/common.hpp"
 #include "ui/local_setup.hpp"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -202,8 +204,8 @@ TEST_P(LocalSetupTest, HoverMovingToANeighbourWithinOneFrameStaysOnTheNeighbour)
                                    {{5, 4}, {4, 4}},
                                    {{4, 4}, {4, 5}},
                                    {{4, 5}, {4, 4}}}) {
-        SCOPED_TRACE(testing::Message() << "(" << from.first << ", " << from.second << ") to ("
-                                        << to.first << ", " << to.second << ")");
+        SCOPED_TRACE(::testing::Message() << "(" << from.first << ", " << from.second << ") to ("
+                                          << to.first << ", " << to.second << ")");
         hover_cell(from);
         hover_cell(to);
         EXPECT_EQ(placement().hover_x, to.first);
@@ -329,6 +331,59 @@ TEST_P(LocalSetupTest, VolverDropsThePlacement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShuffledSystems, LocalSetupTest, ::testing::Values(1U, 2U, 3U));
+
+// The board and the side column sit centred in one row. The column keeps its width whatever its
+// status line says, so that the board does not slide under the pointer when the line changes.
+class SideColumnTest : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SideColumnTest, TheBoardStaysPutWhileTheStatusLineChanges) {
+    for (const eui::Size window : {eui::Size{1280, 720}, eui::Size{900, 640}}) {
+        SCOPED_TRACE(::testing::Message() << window.width << "x" << window.height);
+        engine::testing::TestApp app({.window_size = window});
+        build_client_app(app.app());
+        app.app().set_system_order_seed(GetParam());
+        app.step();
+        app.click<main_menu::PlayLocalButton>();
+        app.hover({5, 5});
+        app.step();
+        std::map<Square, Entity> cells;
+        for (const Entity e : app.find_all<PlacementCell>()) {
+            const PlacementCell* cell = app.world().get<PlacementCell>(e);
+            cells.emplace(Square{cell->x, cell->y}, e);
+        }
+        ASSERT_EQ(cells.size(), 100U);
+        const auto board_x = [&] { return app.rect(cells.at({0, 0})).x; };
+        const float opened = board_x();
+        ASSERT_LE(app.rect(cells.at({9, 0})).right(), window.width) << "the board fits";
+
+        struct Change {
+            const char* status;
+            std::function<void()> act;
+        };
+        const std::vector<Change> changes{
+            {"Colocando: Barco de 4 (Vertical)", [&] { app.press_key(Key::R); }},
+            {"Colocando: Barco de 4 (Horizontal)", [&] { app.press_key(Key::R); }},
+            {"Flota completa! Pulsa Listo",
+             [&] {
+                 for (const Square& square : FLEET_CLICKS) {
+                     const eui::Rect r = app.rect(cells.at(square));
+                     app.click_at({r.x + r.width / 2, r.y + r.height / 2});
+                 }
+                 app.hover({5, 5});
+             }},
+        };
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.status);
+            change.act();
+            app.step();
+            ASSERT_TRUE(app.has_text(change.status));
+            EXPECT_EQ(board_x(), opened);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShuffledOrders, SideColumnTest,
+                         ::testing::ValuesIn(client::testing::ORDER_SEEDS));
 
 } // namespace
 } // namespace client::ui::local_setup

@@ -1,6 +1,5 @@
-#include "support/scoped_env.hpp"
-
 #include <engine/backend/headless_backend.hpp>
+#include <engine/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,11 +14,12 @@ namespace {
 using engine::backend::DrawList;
 using engine::backend::DrawText;
 using engine::backend::FillRect;
+using engine::backend::FrameWait;
 using engine::backend::HeadlessBackend;
 using engine::backend::HeadlessOptions;
 using engine::backend::Image;
 using engine::input::Key;
-using engine::testing_support::ScopedEnv;
+using engine::testing::ScopedEnv;
 using engine::ui::Color;
 using engine::ui::Rect;
 using engine::ui::Rgba8;
@@ -207,7 +207,7 @@ TEST_F(HeadlessBackendTest, InjectedInputArrivesWithTheNextFrameOnly) {
     backend_->press_key(Key::LeftShift);
     backend_->release_key(Key::R);
 
-    const auto first = backend_->wait_for_frame();
+    const auto first = backend_->wait_for_frame(FrameWait::at_once());
     ASSERT_TRUE(first.pointer);
     EXPECT_EQ(*first.pointer, (Vec2{12, 34}));
     EXPECT_TRUE(first.left_down);
@@ -218,24 +218,24 @@ TEST_F(HeadlessBackendTest, InjectedInputArrivesWithTheNextFrameOnly) {
     EXPECT_FALSE(first.redraw_requested);
 
     backend_->release_left();
-    const auto second = backend_->wait_for_frame();
+    const auto second = backend_->wait_for_frame(FrameWait::at_once());
     EXPECT_FALSE(second.pointer);
     EXPECT_FALSE(second.left_down);
     EXPECT_TRUE(second.left_up);
     EXPECT_TRUE(second.keys_down.empty());
 
-    const auto third = backend_->wait_for_frame();
+    const auto third = backend_->wait_for_frame(FrameWait::at_once());
     EXPECT_FALSE(third.left_up);
 }
 
 TEST_F(HeadlessBackendTest, CloseAndResizeArriveAsRequests) {
     backend_->request_close();
-    EXPECT_TRUE(backend_->wait_for_frame().close_requested);
-    EXPECT_FALSE(backend_->wait_for_frame().close_requested);
+    EXPECT_TRUE(backend_->wait_for_frame(FrameWait::at_once()).close_requested);
+    EXPECT_FALSE(backend_->wait_for_frame(FrameWait::at_once()).close_requested);
 
     backend_->resize({800, 600});
     EXPECT_EQ(backend_->window_size(), (Size{800, 600}));
-    EXPECT_TRUE(backend_->wait_for_frame().redraw_requested);
+    EXPECT_TRUE(backend_->wait_for_frame(FrameWait::at_once()).redraw_requested);
 }
 
 TEST(HeadlessBackendOptions, EveryFrameTakesTheFixedStep) {
@@ -245,7 +245,7 @@ TEST(HeadlessBackendOptions, EveryFrameTakesTheFixedStep) {
         ASSERT_NE(backend, nullptr);
         EXPECT_EQ(backend->window_size(), (Size{640, 480}));
         for (int frame = 0; frame < 3; ++frame) {
-            EXPECT_EQ(backend->wait_for_frame().delta_seconds, step);
+            EXPECT_EQ(backend->wait_for_frame(FrameWait::at_once()).delta_seconds, step);
         }
     }
 }
@@ -260,8 +260,38 @@ TEST_F(HeadlessBackendTest, DrawKeepsAndCountsListsWithoutRendering) {
     EXPECT_EQ(backend_->draw_count(), 2U);
     ASSERT_TRUE(backend_->last_draw_list());
     EXPECT_EQ(*backend_->last_draw_list(), second);
-    backend_->wait_for_frame();
+    backend_->wait_for_frame(FrameWait::at_once());
     EXPECT_EQ(backend_->draw_count(), 2U);
+}
+
+TEST(HeadlessBackendTexts, RenderedTextsStayCachedWhileDrawnAndGoOnceLongUnused) {
+    const auto backend = make_backend({{64, 32}});
+    ASSERT_NE(backend, nullptr);
+    const auto picture = [](const std::string& line) {
+        return DrawList{BACKGROUND,
+                        {DrawText{"Vantorel", 12, BUTTON_BLUE, {0, 0}},
+                         DrawText{line, 12, BUTTON_BLUE, {0, 16}}}};
+    };
+    const auto render = [&](const DrawList& list) {
+        backend->draw(list);
+        ASSERT_TRUE(backend->render());
+    };
+    render(picture("Jugar"));
+    render(picture("Jugar"));
+    EXPECT_EQ(backend->cached_text_count(), 2U) << "a text drawn again is made again";
+
+    // A line that changes with every picture, as a long session's would: the texts no longer
+    // drawn must go, or the cache grows with the session.
+    constexpr int pictures = 400;
+    for (int i = 0; i < pictures; ++i) {
+        render(picture("Turno " + std::to_string(i)));
+    }
+    EXPECT_LT(backend->cached_text_count(), static_cast<std::size_t>(pictures) / 2);
+
+    // A new window size makes the renderer again, with nothing cached.
+    backend->resize({48, 32});
+    render(picture("Jugar"));
+    EXPECT_EQ(backend->cached_text_count(), 2U);
 }
 
 TEST(HeadlessBackendFont, MissingFontIsAClearErrorNamingThePackage) {

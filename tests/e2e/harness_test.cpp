@@ -1,4 +1,5 @@
 #include "support/child_process.hpp"
+#include "support/display_socket.hpp"
 #include "support/display_test.hpp"
 #include "support/probe_window.hpp"
 #include "support/screenshot.hpp"
@@ -118,18 +119,28 @@ TEST(ChildProcess, RefusesAMissingProgram) {
 }
 
 TEST(XvfbServer, ServersSideBySideGetDisplaysOfTheirOwnAndStopWithTheObject) {
-    std::string first_display;
-    {
-        auto first = e2e::XvfbServer::start(20s);
-        ASSERT_TRUE(first) << first.error();
-        auto second = e2e::XvfbServer::start(20s);
-        ASSERT_TRUE(second) << second.error();
-        EXPECT_NE(first->display(), second->display());
-        EXPECT_TRUE(e2e::XConnection::open(first->display()));
-        EXPECT_TRUE(e2e::XConnection::open(second->display()));
-        first_display = first->display();
-    }
-    EXPECT_FALSE(e2e::XConnection::open(first_display));
+    auto started = e2e::XvfbServer::start(20s);
+    ASSERT_TRUE(started) << started.error();
+    std::optional<e2e::XvfbServer> first(std::move(*started));
+    auto second = e2e::XvfbServer::start(20s);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_NE(first->display(), second->display());
+    EXPECT_TRUE(e2e::XConnection::open(first->display()));
+    EXPECT_TRUE(e2e::XConnection::open(second->display()));
+
+    // Tests running beside this one start servers too, and the lowest free display number
+    // that a stopped server leaves may be taken at once: what shows that the first server
+    // stopped is its own process and a connection to it, not whatever answers on its number.
+    const auto watcher = e2e::DisplaySocket::connect(first->display());
+    ASSERT_TRUE(watcher) << watcher.error();
+    const pid_t pid = first->pid();
+    first.reset();
+    EXPECT_TRUE(watcher->wait_for_hangup(5s)) << "the server still holds its connections";
+    const int signalled = ::kill(pid, 0);
+    const int error = errno;
+    EXPECT_EQ(signalled, -1) << "the server's process is still there";
+    EXPECT_EQ(error, ESRCH);
+    EXPECT_TRUE(e2e::XConnection::open(second->display())) << "the other server stopped too";
 }
 
 TEST(Screenshot, FindsFourConnectedRegionsOfOneColour) {

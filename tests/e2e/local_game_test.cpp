@@ -1,71 +1,28 @@
 // A whole local game in the real window: "Jugar vs Bot", "Aleatorio", "Listo", then enemy
 // squares clicked one after the other until the result screen, and "Volver al Menu" back to the
 // menu. Each screen is recognised, and checked, by the patches of its colours.
+#include "support/game_screens.hpp"
 #include "support/program_test.hpp"
 #include "support/screenshot.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-/// The 8-bit form of an sRGB colour, rounded as the renderer rounds it.
-constexpr e2e::Rgb rgb(float r, float g, float b) {
-    const auto channel = [](float v) { return static_cast<std::uint8_t>(v * 255.0F + 0.5F); };
-    return {channel(r), channel(g), channel(b)};
-}
-
-constexpr e2e::Rgb button_blue = rgb(0.2F, 0.4F, 0.8F);
-constexpr e2e::Rgb secondary_grey = rgb(0.3F, 0.3F, 0.35F);
-constexpr e2e::Rgb water = rgb(0.1F, 0.3F, 0.5F);
-constexpr e2e::Rgb ship = rgb(0.5F, 0.5F, 0.55F);
-constexpr e2e::Rgb green = rgb(0.2F, 0.7F, 0.3F);
-constexpr e2e::Rgb red = rgb(0.8F, 0.2F, 0.2F);
+using namespace e2e::screens;
 
 constexpr auto screen_bound = 10s;
 // The bot keeps the turn while it hits, 0.8 s a shot: twenty hits in a row at the most.
 constexpr auto turn_bound = 40s;
 constexpr auto exit_bound = 15s;
-
-/// The patches of `colour` of exactly `width` x `height` pixels, top to bottom, then left to
-/// right: buttons and board cells.
-std::vector<e2e::PixelRect> patches(const e2e::Screenshot& shot, e2e::Rgb colour, int width,
-                                    int height) {
-    std::vector<e2e::PixelRect> found;
-    for (const auto& region : e2e::find_regions(shot, colour)) {
-        if (region.bounds.width == width && region.bounds.height == height) {
-            found.push_back(region.bounds);
-        }
-    }
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    return found;
-}
-
-bool shows_menu(const e2e::Screenshot& shot) {
-    return patches(shot, button_blue, 300, 60).size() == 2 &&
-           patches(shot, secondary_grey, 300, 60).size() == 1;
-}
-bool shows_placement(const e2e::Screenshot& shot) {
-    // The pointer may rest on the board, where the preview covers up to four cells.
-    return patches(shot, water, 35, 35).size() + patches(shot, ship, 35, 35).size() >= 96 &&
-           patches(shot, button_blue, 200, 50).size() == 2;
-}
-bool shows_match(const e2e::Screenshot& shot) {
-    return patches(shot, water, 28, 28).size() + patches(shot, ship, 28, 28).size() >= 100;
-}
-bool shows_result(const e2e::Screenshot& shot) {
-    return patches(shot, button_blue, 300, 60).size() == 1 &&
-           patches(shot, secondary_grey, 300, 60).empty() && !shows_match(shot);
-}
 
 int centre_x(const e2e::PixelRect& r) {
     return r.x + r.width / 2;
@@ -150,11 +107,19 @@ TEST_F(LocalGame, AWholeGameAgainstTheBotEndsOnTheResultScreenAndReturnsToTheMen
     click(menu_button[0]); // "Volver al Menu"
     ASSERT_TRUE(wait_for(shows_menu, screen_bound)) << "the menu did not come back";
 
+    // From the close request to the end of the process: the player should not wait for the
+    // window to go after a whole game any more than after none.
+    const auto close_requested = std::chrono::steady_clock::now();
     const auto closed = viewer_->send_close_request(window_);
     ASSERT_TRUE(closed) << closed.error();
     const auto status = program_->wait_for_exit(exit_bound);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(*status, (e2e::ExitStatus{0, std::nullopt}));
+    const auto close_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - close_requested)
+                              .count();
+    RecordProperty("close_ms", std::to_string(close_ms));
+    std::cout << "closed " << close_ms << " ms after the close request\n";
 }
 
 } // namespace

@@ -70,6 +70,8 @@ protected:
 struct Renderer {
     std::string_view name;
     e2e::Environment environment;
+    /// The driver SDL should end up with.
+    std::string_view driver;
 };
 
 void PrintTo(const Renderer& renderer, std::ostream* out) {
@@ -79,7 +81,10 @@ void PrintTo(const Renderer& renderer, std::ostream* out) {
 class MainMenuWindow : public MainMenu, public testing::WithParamInterface<Renderer> {};
 
 TEST_P(MainMenuWindow, ShowsTheThreeButtonsOnTheScreenBackground) {
-    const auto menu = show_menu(GetParam().environment);
+    // The backend names the renderer that SDL chose in the log.
+    e2e::Environment environment = GetParam().environment;
+    environment["SPDLOG_LEVEL"] = "engine::backend=info";
+    const auto menu = show_menu(environment);
     ASSERT_TRUE(menu) << menu.error();
     EXPECT_EQ(viewer_->read_window_size(window_), window_size);
     const auto& shot = *menu;
@@ -108,14 +113,22 @@ TEST_P(MainMenuWindow, ShowsTheThreeButtonsOnTheScreenBackground) {
         EXPECT_EQ(centre_x(button), shot.width / 2);
     }
     EXPECT_LT(blue[1].y, grey[0].y);
+
+    const auto sent = viewer_->send_close_request(window_);
+    ASSERT_TRUE(sent) << sent.error();
+    ASSERT_TRUE(program_->wait_for_exit(exit_bound));
+    EXPECT_NE(program_->output().find("Renderizador: " + std::string(GetParam().driver)),
+              std::string::npos)
+        << program_->output();
 }
 
-INSTANTIATE_TEST_SUITE_P(E2e, MainMenuWindow,
-                         testing::Values(Renderer{"DefaultRenderer", {}},
-                                         Renderer{"SoftwareRenderer",
-                                                  {{"SDL_RENDER_DRIVER", "software"},
-                                                   {"SDL_FRAMEBUFFER_ACCELERATION", "0"}}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    E2e, MainMenuWindow,
+    // The program's own choice (SDL's software renderer) and the one a
+    // user can still pick instead.
+    testing::Values(Renderer{"DefaultRenderer", {}, "software"},
+                    Renderer{"OpenGlRenderer", {{"SDL_RENDER_DRIVER", "opengl"}}, "opengl"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainMenu, ClickOnSalirEndsTheProgramWithStatusZero) {
     const auto menu = show_menu();

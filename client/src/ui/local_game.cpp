@@ -130,7 +130,7 @@ void handle_player_shot(
     }
 }
 
-void handle_bot_turn(engine::ecs::Res<engine::time::Time> time,
+void handle_bot_turn(engine::ecs::Res<engine::time::Time> time, engine::time::FrameRequests frames,
                      engine::ecs::ResMut<MatchState> match, engine::ecs::OptResMut<BotResource> bot,
                      engine::ecs::OptResMut<BotTurnTimer> timer, engine::ecs::Commands commands,
                      engine::app::NextState<AppState> next_state) {
@@ -140,6 +140,7 @@ void handle_bot_turn(engine::ecs::Res<engine::time::Time> time,
     engine::time::Timer& turn_timer = timer.write().timer;
     turn_timer.tick(time->delta_seconds);
     if (!turn_timer.finished()) {
+        frames.request_frame_at(time->elapsed_seconds + turn_timer.remaining());
         return;
     }
     bot::Bot& opponent = bot.write().bot;
@@ -147,6 +148,7 @@ void handle_bot_turn(engine::ecs::Res<engine::time::Time> time,
     const auto result = match.write().player_board.receive_shot(square.x, square.y);
     if (!result) {
         // The timer stays finished: the bot chooses again in the next frame.
+        frames.request_frame_at(time->elapsed_seconds);
         return;
     }
     opponent.record_result(square.x, square.y, *result);
@@ -157,6 +159,7 @@ void handle_bot_turn(engine::ecs::Res<engine::time::Time> time,
         state.my_turn = true;
     } else {
         turn_timer.reset();
+        frames.request_frame_at(time->elapsed_seconds + turn_timer.remaining());
     }
 }
 

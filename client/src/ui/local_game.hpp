@@ -9,6 +9,7 @@
 #include <engine/ecs/commands.hpp>
 #include <engine/ecs/query.hpp>
 #include <engine/ecs/res.hpp>
+#include <engine/time/frame_requests.hpp>
 #include <engine/time/time.hpp>
 #include <engine/time/timer.hpp>
 #include <engine/ui/components.hpp>
@@ -63,8 +64,9 @@ void handle_player_shot(
         cells,
     engine::ecs::Commands commands, engine::app::NextState<AppState> next_state);
 
-/// The bot's shot, when its timer has run out during its turn.
-void handle_bot_turn(engine::ecs::Res<engine::time::Time> time,
+/// The bot's shot, when its timer has run out during its turn. While the timer runs it asks for
+/// the frame in which it runs out, since no input may come to start one.
+void handle_bot_turn(engine::ecs::Res<engine::time::Time> time, engine::time::FrameRequests frames,
                      engine::ecs::ResMut<game_state::MatchState> match,
                      engine::ecs::OptResMut<BotResource> bot,
                      engine::ecs::OptResMut<BotTurnTimer> timer, engine::ecs::Commands commands,

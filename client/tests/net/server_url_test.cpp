@@ -1,5 +1,6 @@
 #include "net/server_url.hpp"
-#include "scoped_env.hpp"
+
+#include <engine/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace client::net {
 namespace {
 
-using engine::testing_support::ScopedEnv;
+using engine::testing::ScopedEnv;
 
 TEST(ServerUrlTest, BuiltInEndpointIsASecureWebSocketAtWs) {
     const std::string_view url = built_in_server_url();

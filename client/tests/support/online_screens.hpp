@@ -2,7 +2,6 @@
 
 #include "game_state.hpp"
 #include "net/connection.hpp"
-#include "scoped_env.hpp"
 #include "states.hpp"
 #include "support/client_app.hpp"
 #include "support/network_double.hpp"
@@ -10,6 +9,7 @@
 
 #include <engine/ecs/event.hpp>
 #include <engine/ecs/res.hpp>
+#include <engine/testing/scoped_env.hpp>
 #include <engine/ui/components.hpp>
 #include <shared/protocol/client_message.hpp>
 
@@ -118,7 +118,7 @@ protected:
         return client.test.world().get<engine::ui::Text>(client.test.find_one<Marker>())->value;
     }
 
-    engine::testing_support::ScopedEnv server_url{"SERVER_URL", std::string(SERVER)};
+    engine::testing::ScopedEnv server_url{"SERVER_URL", std::string(SERVER)};
     ClientApp client{GetParam()};
     NetworkDouble network{client.test.app()};
 };

@@ -8,6 +8,7 @@
 #include "ui/online_queue.hpp"
 
 #include <engine/input/key.hpp>
+#include <engine/testing/scoped_env.hpp>
 #include <engine/ui/components.hpp>
 #include <shared/protocol/client_message.hpp>
 
@@ -311,7 +312,7 @@ TEST_P(OnlineMenuTest, EachSearchReadsTheServerUrlAfresh) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const engine::testing_support::ScopedEnv env("SERVER_URL", row.value);
+        const engine::testing::ScopedEnv env("SERVER_URL", row.value);
         // A disconnect, as after a match, lets the next search ask again.
         client.send(net::DisconnectEvent{});
         client.test.step();

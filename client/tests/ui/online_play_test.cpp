@@ -4,7 +4,6 @@
 // name leaves them, keep working, and keep the log readable.
 #include "game_state.hpp"
 #include "net/connection.hpp"
-#include "scoped_env.hpp"
 #include "states.hpp"
 #include "support/board_cell.hpp"
 #include "support/client_app.hpp"
@@ -15,6 +14,7 @@
 #include "ui/online_setup.hpp"
 #include "ui/online_waiting.hpp"
 
+#include <engine/testing/scoped_env.hpp>
 #include <engine/ui/geometry.hpp>
 #include <shared/game.hpp>
 #include <shared/protocol/client_message.hpp>
@@ -140,7 +140,7 @@ protected:
     }
 
     std::unique_ptr<test_server::RefereeServer> referee_;
-    std::optional<engine::testing_support::ScopedEnv> server_url_;
+    std::optional<engine::testing::ScopedEnv> server_url_;
     std::optional<ClientApp> client_;
 };
 

@@ -7,12 +7,25 @@
 #include <engine/app/app.hpp>
 #include <engine/input/keyboard.hpp>
 #include <engine/input/pointer.hpp>
+#include <engine/time/frame_requests.hpp>
 #include <engine/time/time.hpp>
 
+#include <algorithm>
+
 namespace engine::app {
+namespace {
+
+/// Whether the platform brought anything a system may react to.
+bool brings_news(const backend::PlatformInput& input) {
+    return !input.keys_down.empty() || !input.keys_up.empty() || input.pointer || input.left_down ||
+           input.left_up || input.redraw_requested || input.woken;
+}
+
+} // namespace
 
 App::App() : ui_(std::make_unique<ui::detail::UiPipeline>(world_)) {
     world_.insert_resource(time::Time{});
+    world_.insert_resource(time::detail::FrameDeadline{});
     world_.insert_resource(input::Keyboard{});
     world_.insert_resource(input::Pointer{});
     world_.insert_resource(input::detail::PendingRelease{});
@@ -55,16 +68,25 @@ void App::update() {
     if (!started_) {
         start();
     }
-    backend::PlatformInput input = backend_->wait_for_frame();
+    backend::PlatformInput input = backend_->wait_for_frame(next_wait_);
     if (input.close_requested) {
         exit_ = AppExit::success();
         return;
     }
+    // A frame that answers something always gets a follow-up, for the systems that ran before
+    // the one that reacted.
+    const bool answered = !follow_up_ || brings_news(input);
     const bool redraw_requested = input.redraw_requested;
     world_.resource_slot<detail::FrameInput>().value->input = std::move(input);
+    // Through the slot: clearing last frame's requests is bookkeeping, not a write by a system.
+    time::detail::FrameDeadline& deadline =
+        *world_.resource_slot<time::detail::FrameDeadline>().value;
+    deadline.earliest.reset();
 
     input_.run(world_, commands_);
     commands_.apply(world_);
+    const std::uint64_t events_before = count_events();
+    const bool transition = has_pending_transition();
     for (detail::StateDriverBase* state : entered_states_) {
         state->run_transition(world_, commands_);
     }
@@ -73,7 +95,9 @@ void App::update() {
     } else {
         update_.run(world_, commands_);
     }
+    const bool commanded = !commands_.empty();
     commands_.apply(world_);
+    const bool events_sent = count_events() != events_before;
     for (const auto advance : event_updaters_) {
         advance(world_);
     }
@@ -86,6 +110,34 @@ void App::update() {
         ++draw_count_;
     }
     read_exit_events();
+
+    // Work for the next frame: a request is taken there, an event sent after its reader ran is
+    // read there, and a new layout may have put a button under the resting pointer, which only
+    // its input step notices.
+    follow_up_ =
+        answered || transition || has_pending_transition() || commanded || events_sent || laid_out;
+    if (follow_up_) {
+        next_wait_ = backend::FrameWait::at_once();
+    } else if (deadline.earliest) {
+        const double now = world_.resource<time::Time>()->elapsed_seconds;
+        next_wait_ = backend::FrameWait::until(std::max(0.0, *deadline.earliest - now));
+    } else {
+        next_wait_ = backend::FrameWait::for_input();
+    }
+}
+
+bool App::has_pending_transition() const {
+    return std::any_of(
+        entered_states_.begin(), entered_states_.end(),
+        [this](const detail::StateDriverBase* state) { return state->has_pending(world_); });
+}
+
+std::uint64_t App::count_events() const {
+    std::uint64_t sent = 0;
+    for (const auto count : event_counters_) {
+        sent += count(world_);
+    }
+    return sent;
 }
 
 void App::read_exit_events() {

@@ -10,12 +10,19 @@
 
 namespace engine::backend {
 
+// Members are destroyed in reverse order: cached text textures before their SDL renderer, the
+// renderer before its surface, all of them before the fonts.
 struct HeadlessBackend::State {
     FontSet fonts;
     HeadlessOptions options;
     PlatformInput pending;
     std::optional<DrawList> last_list;
     std::size_t draw_count = 0;
+    // Made on the first render and kept, like the window's, so that rendered texts stay cached
+    // from one render to the next; made again when the window's size changes.
+    SurfacePtr surface;
+    RendererPtr target;
+    std::optional<Renderer> renderer;
 };
 
 HeadlessBackend::HeadlessBackend(Passkey /*key*/, std::unique_ptr<State> state)
@@ -34,7 +41,7 @@ HeadlessBackend::create(HeadlessOptions options) {
     return std::make_unique<HeadlessBackend>(Passkey{}, std::move(state));
 }
 
-PlatformInput HeadlessBackend::wait_for_frame() {
+PlatformInput HeadlessBackend::wait_for_frame(const FrameWait& /*wait*/) {
     PlatformInput input = std::exchange(state_->pending, PlatformInput{});
     input.delta_seconds = state_->options.fixed_step;
     return input;
@@ -91,6 +98,10 @@ const std::optional<DrawList>& HeadlessBackend::last_draw_list() const {
     return state_->last_list;
 }
 
+std::size_t HeadlessBackend::cached_text_count() const {
+    return state_->renderer ? state_->renderer->cached_text_count() : 0;
+}
+
 tl::expected<Image, std::string> HeadlessBackend::render() {
     if (!state_->last_list) {
         return tl::make_unexpected(std::string("Todavía no se ha dibujado nada"));
@@ -98,22 +109,26 @@ tl::expected<Image, std::string> HeadlessBackend::render() {
     const ui::Size size = state_->options.window_size;
     const auto width = static_cast<int>(std::lround(size.width));
     const auto height = static_cast<int>(std::lround(size.height));
-    // A software renderer on a plain surface needs no video device; both live only for
-    // this call, so idle test frames cost nothing.
-    const SurfacePtr surface(
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!surface) {
-        return tl::make_unexpected(std::string("No se pudo crear la superficie: ") +
-                                   SDL_GetError());
+    if (!state_->surface || state_->surface->w != width || state_->surface->h != height) {
+        state_->renderer.reset();
+        state_->target.reset();
+        // A software renderer on a plain surface needs no video device.
+        state_->surface.reset(
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!state_->surface) {
+            return tl::make_unexpected(std::string("No se pudo crear la superficie: ") +
+                                       SDL_GetError());
+        }
+        state_->target.reset(SDL_CreateSoftwareRenderer(state_->surface.get()));
+        if (!state_->target) {
+            state_->surface.reset();
+            return tl::make_unexpected(std::string("No se pudo crear el renderizador: ") +
+                                       SDL_GetError());
+        }
+        state_->renderer.emplace(*state_->target, state_->fonts);
     }
-    const RendererPtr target(SDL_CreateSoftwareRenderer(surface.get()));
-    if (!target) {
-        return tl::make_unexpected(std::string("No se pudo crear el renderizador: ") +
-                                   SDL_GetError());
-    }
-    Renderer renderer(*target, state_->fonts);
-    renderer.paint(*state_->last_list, 1);
-    return renderer.read_pixels();
+    state_->renderer->paint(*state_->last_list, 1);
+    return state_->renderer->read_pixels();
 }
 
 } // namespace engine::backend

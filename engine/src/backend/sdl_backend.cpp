@@ -2,16 +2,28 @@
 
 #include <engine/log/logger.hpp>
 
-#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <utility>
 
 namespace engine::backend {
 namespace {
 
-constexpr auto FRAME_PERIOD = std::chrono::nanoseconds(1'000'000'000 / 60);
-
 std::string sdl_failure(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
+}
+
+/// SDL's software renderer on a plain window framebuffer, unless the user picked a renderer.
+/// On the board game's few rectangles and texts it draws the same picture as OpenGL, without
+/// loading a GL driver: on Xvfb with Mesa the main menu took 20 MB and one thread against 110 MB
+/// and 18 threads, and the window showed in about 0.15 s against 0.4 to 0.56 s.
+void prefer_software_rendering() {
+    if (std::getenv("SDL_RENDER_DRIVER") != nullptr) {
+        return;
+    }
+    // Normal priority: SDL still lets its own environment variables win over these.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 } // namespace
@@ -22,12 +34,16 @@ SdlBackend::~SdlBackend() = default;
 
 tl::expected<std::unique_ptr<SdlBackend>, std::string>
 SdlBackend::create(const WindowSettings& settings) {
-    // The font first: without it nothing can be laid out, and no window flashes up in vain.
-    auto fonts = FontSet::open_default();
+    // The font is found and read on a thread of its own while SDL connects to the display: the
+    // two take about as long at start-up. It is needed before the window: without it nothing
+    // can be laid out, and no window flashes up in vain.
+    auto font_loading = std::async(std::launch::async, [] { return FontSet::open_default(); });
+    prefer_software_rendering();
+    auto video = VideoSubsystem::init();
+    auto fonts = font_loading.get();
     if (!fonts) {
         return tl::make_unexpected(fonts.error());
     }
-    auto video = VideoSubsystem::init();
     if (!video) {
         return tl::make_unexpected(video.error());
     }
@@ -43,8 +59,8 @@ SdlBackend::create(const WindowSettings& settings) {
     if (!window) {
         return tl::make_unexpected(sdl_failure("No se pudo crear la ventana"));
     }
-    // SDL's own choice of driver, so that SDL_RENDER_DRIVER can override it; no vsync, since
-    // frames are paced by the event wait and Xvfb and the software renderer have none anyway.
+    // The driver comes from the hint (SDL_RENDER_DRIVER overrides it); no vsync, since frames
+    // start from the event wait and Xvfb and the software renderer have none anyway.
     RendererPtr sdl_renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!sdl_renderer) {
         return tl::make_unexpected(sdl_failure("No se pudo crear el renderizador"));
@@ -60,7 +76,7 @@ SdlBackend::create(const WindowSettings& settings) {
                                                std::move(window),
                                                std::move(sdl_renderer),
                                                std::nullopt,
-                                               FramePacer(FRAME_PERIOD)});
+                                               FrameClock{}});
     state->renderer.emplace(*state->sdl_renderer, state->fonts);
     return std::make_unique<SdlBackend>(Passkey{}, std::move(state));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/font_set.hpp"
-#include "backend/frame_pacer.hpp"
+#include "backend/frame_clock.hpp"
 #include "backend/renderer.hpp"
 #include "backend/sdl_handles.hpp"
 #include "backend/sdl_video.hpp"
@@ -23,7 +23,8 @@ struct SdlBackend::State {
     WindowPtr window;
     RendererPtr sdl_renderer;
     std::optional<Renderer> renderer;
-    FramePacer pacer;
+    FrameClock clock;
+    bool wait_failed = false;
 };
 
 } // namespace engine::backend

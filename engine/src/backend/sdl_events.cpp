@@ -1,6 +1,10 @@
 #include "backend/sdl_backend_state.hpp"
 
 #include <engine/input/key.hpp>
+#include <engine/log/logger.hpp>
+
+#include <chrono>
+#include <utility>
 
 namespace engine::backend {
 namespace {
@@ -15,7 +19,8 @@ ui::Vec2 logical_position(Sint32 x, Sint32 y) {
 bool add_event(const SDL_Event& event, PlatformInput& input, Renderer& renderer,
                const WakeEvent& wake) {
     if (wake.is_wake(event)) {
-        return true; // another thread has news for this frame's systems
+        input.woken = true; // another thread has news for this frame's systems
+        return true;
     }
     switch (event.type) {
     case SDL_QUIT:
@@ -67,31 +72,65 @@ bool add_event(const SDL_Event& event, PlatformInput& input, Renderer& renderer,
     }
 }
 
-} // namespace
-
-PlatformInput SdlBackend::wait_for_frame() {
-    PlatformInput input;
-    bool woken = false;
+/// Adds every event already queued to `input`; returns whether one should start a frame.
+bool drain_events(PlatformInput& input, Renderer& renderer, const WakeEvent& wake) {
+    bool news = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        woken = add_event(event, input, *state_->renderer, state_->wake) || woken;
+        news = add_event(event, input, renderer, wake) || news;
     }
-    // Events that change nothing (focus, key repeats, text input) do not start a frame early;
-    // the wait resumes with what is left of the period.
-    while (!woken) {
-        const int wait = state_->pacer.milliseconds_until_due(FramePacer::Clock::now());
-        if (wait == 0) {
-            break;
-        }
-        if (SDL_WaitEventTimeout(&event, wait) == 0) {
-            continue; // timed out: the next turn finds the frame due
-        }
-        woken = add_event(event, input, *state_->renderer, state_->wake);
-        while (SDL_PollEvent(&event) != 0) {
-            woken = add_event(event, input, *state_->renderer, state_->wake) || woken;
-        }
+    return news;
+}
+
+/// Milliseconds from `now` to `deadline`, rounded up so that a wait never ends just short of it;
+/// 0 once it has passed.
+int milliseconds_until(FrameClock::Clock::time_point deadline, FrameClock::Clock::time_point now) {
+    if (deadline <= now) {
+        return 0;
     }
-    input.delta_seconds = state_->pacer.begin_frame(FramePacer::Clock::now());
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+}
+
+} // namespace
+
+PlatformInput SdlBackend::wait_for_frame(const FrameWait& wait) {
+    PlatformInput input;
+    Renderer& renderer = *state_->renderer;
+    bool news = drain_events(input, renderer, state_->wake);
+    const auto started = FrameClock::Clock::now();
+    std::optional<FrameClock::Clock::time_point> deadline;
+    if (wait.due_after) {
+        deadline = state_->clock.deadline(*wait.due_after, started);
+    } else {
+        state_->clock.begin_idle_wait(started);
+    }
+    // Events that change nothing (focus, key repeats, text input) do not start a frame; the
+    // wait resumes towards the same deadline.
+    while (!news) {
+        int timeout = -1; // nothing due: sleep until an event comes
+        if (deadline) {
+            timeout = milliseconds_until(*deadline, FrameClock::Clock::now());
+            if (timeout == 0) {
+                break;
+            }
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout) == 0) {
+            if (timeout < 0) {
+                // An endless wait ends without an event only when the queue is broken; pausing
+                // keeps that from turning into a spin, and one line says why.
+                if (!std::exchange(state_->wait_failed, true)) {
+                    log::logger("engine::backend")
+                        ->error("Error esperando eventos: {}", SDL_GetError());
+                }
+                SDL_Delay(100);
+            }
+            continue;
+        }
+        news = add_event(event, input, renderer, state_->wake);
+        news = drain_events(input, renderer, state_->wake) || news;
+    }
+    input.delta_seconds = state_->clock.begin_frame(FrameClock::Clock::now());
     return input;
 }
 

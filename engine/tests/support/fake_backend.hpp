@@ -17,6 +17,8 @@ struct FakeBackendScript {
     /// Every picture handed to `draw`, in order.
     std::vector<backend::DrawList> drawn;
     std::size_t frames_waited = 0;
+    /// The wait the app asked for before each frame, in order.
+    std::vector<backend::FrameWait> waits;
     std::size_t texts_measured = 0;
 };
 
@@ -27,8 +29,9 @@ public:
 
     explicit FakeBackend(FakeBackendScript& script) : script_(&script) {}
 
-    backend::PlatformInput wait_for_frame() override {
+    backend::PlatformInput wait_for_frame(const backend::FrameWait& wait) override {
         ++script_->frames_waited;
+        script_->waits.push_back(wait);
         if (script_->frames.empty()) {
             backend::PlatformInput idle;
             idle.delta_seconds = frame_seconds;

@@ -102,12 +102,16 @@ tl::expected<XConnection, std::string> XConnection::open(const std::string& disp
 
 XConnection::~XConnection() = default;
 
+std::optional<WindowId> XConnection::find_window(std::string_view title) {
+    auto* display = display_.get();
+    return find_viewable_window(display, DefaultRootWindow(display), title);
+}
+
 tl::expected<WindowId, std::string> XConnection::wait_for_window(std::string_view title,
                                                                  std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (true) {
-        auto* display = display_.get();
-        if (auto found = find_viewable_window(display, DefaultRootWindow(display), title)) {
+        if (auto found = find_window(title)) {
             return *found;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -147,16 +151,21 @@ tl::expected<Screenshot, std::string> XConnection::capture_window(WindowId windo
     if (!size) {
         return tl::unexpected(size.error());
     }
+    return capture_area(window, {0, 0, size->width, size->height});
+}
+
+tl::expected<Screenshot, std::string> XConnection::capture_area(WindowId window,
+                                                                const PixelRect& area) {
     auto* display = display_.get();
-    XImage* raw = XGetImage(display, window, 0, 0, static_cast<unsigned int>(size->width),
-                            static_cast<unsigned int>(size->height), AllPlanes, ZPixmap);
+    XImage* raw = XGetImage(display, window, area.x, area.y, static_cast<unsigned int>(area.width),
+                            static_cast<unsigned int>(area.height), AllPlanes, ZPixmap);
     if (raw == nullptr) {
         return tl::unexpected(std::string("cannot read the window's pixels"));
     }
     // XDestroyImage is a macro that calls the image's own destroy function.
     const auto destroy = [](XImage* image) { XDestroyImage(image); };
     const std::unique_ptr<XImage, decltype(destroy)> image(raw, destroy);
-    Screenshot shot{size->width, size->height, {}};
+    Screenshot shot{area.width, area.height, {}};
     shot.pixels.reserve(static_cast<std::size_t>(shot.width) *
                         static_cast<std::size_t>(shot.height));
     for (int y = 0; y < shot.height; ++y) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ public:
     XConnection& operator=(XConnection&&) noexcept = default;
     ~XConnection();
 
+    /// The mapped window titled exactly `title`, if there is one now.
+    [[nodiscard]] std::optional<WindowId> find_window(std::string_view title);
+
     /// Waits at most `bound` for a mapped window titled exactly `title`.
     [[nodiscard]] tl::expected<WindowId, std::string>
     wait_for_window(std::string_view title, std::chrono::milliseconds bound);
@@ -54,6 +58,10 @@ public:
 
     /// The window's pixels as the X server holds them.
     [[nodiscard]] tl::expected<Screenshot, std::string> capture_window(WindowId window);
+    /// The pixels of `area` of the window, which must lie inside it: cheaper than the whole
+    /// window when a test watches one part of it closely.
+    [[nodiscard]] tl::expected<Screenshot, std::string> capture_area(WindowId window,
+                                                                     const PixelRect& area);
 
     /// Sends WM_DELETE_WINDOW, the close request of the window's close button; refuses when
     /// the window does not take that request.

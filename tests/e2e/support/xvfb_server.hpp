@@ -26,8 +26,11 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
     ~XvfbServer();
 
-    /// The display name, such as ":3", for DISPLAY and XOpenDisplay.
+    /// The display name, such as ":3", for DISPLAY and XOpenDisplay. Once the server stops, the
+    /// number goes back to the pool, and a server started beside it may take it at once.
     [[nodiscard]] const std::string& display() const { return display_; }
+    /// The server's process id.
+    [[nodiscard]] pid_t pid() const { return process_.pid(); }
 
 private:
     XvfbServer(ChildProcess process, std::string display)

@@ -47,6 +47,8 @@ public:
     virtual void enter_initial(ecs::World& world, ecs::CommandQueue& commands) = 0;
     /// Takes the pending request; when it names another value: exit, apply, enter, apply.
     virtual void run_transition(ecs::World& world, ecs::CommandQueue& commands) = 0;
+    /// Whether a request waits for the next transition step.
+    [[nodiscard]] virtual bool has_pending(const ecs::World& world) const = 0;
 };
 
 template <StateType S>
@@ -72,6 +74,9 @@ public:
         s.current = next;
         run(exit_, previous, world, commands);
         run(enter_, next, world, commands);
+    }
+    [[nodiscard]] bool has_pending(const ecs::World& world) const override {
+        return world.resource<StateStore<S>>()->pending.has_value();
     }
 
 private:
@@ -110,6 +115,14 @@ private:
 /// systems with their commands applied, event buffers advanced, then layout and drawing, each
 /// only when something they depend on changed. Start-up systems and the initial states' enter
 /// systems run before the first frame.
+///
+/// Frames are event-driven. Input, a window event, a wake from another thread or a frame asked
+/// for with `time::FrameRequests` starts a frame, and the next one follows at once, since the
+/// systems run in no fixed order and one that ran early sees only then what a later one wrote.
+/// Frames keep following while one leaves work behind (a transition, a state request, events
+/// sent, commands applied, a new layout); after a frame that left none, the loop waits for the
+/// earliest frame asked for, or for input. Writes to resources and components alone leave no
+/// work: a timer ticked in every frame must not keep the loop awake.
 class App {
 public:
     /// An app with the engine's default facilities (time, keyboard, pointer, UI, the exit event)
@@ -160,6 +173,9 @@ public:
             world_.insert_resource(ecs::Events<T>{});
             event_updaters_.push_back(
                 [](ecs::World& world) { world.resource_slot<ecs::Events<T>>().value->update(); });
+            event_counters_.push_back([](const ecs::World& world) {
+                return world.resource<ecs::Events<T>>()->next_id();
+            });
         }
         return *this;
     }
@@ -191,6 +207,8 @@ public:
     /// How many frames ran the layout / handed a picture to the backend.
     [[nodiscard]] std::uint64_t layout_count() const noexcept { return layout_count_; }
     [[nodiscard]] std::uint64_t draw_count() const noexcept { return draw_count_; }
+    /// How the backend may wait before the next frame, as the frames run so far left it.
+    [[nodiscard]] const backend::FrameWait& next_frame_wait() const noexcept { return next_wait_; }
 
 private:
     Schedule& schedule_of(StartupLabel) { return startup_; }
@@ -213,6 +231,8 @@ private:
     }
     void start();
     void read_exit_events();
+    [[nodiscard]] bool has_pending_transition() const;
+    [[nodiscard]] std::uint64_t count_events() const;
 
     ecs::World world_;
     std::unique_ptr<backend::Backend> backend_;
@@ -224,10 +244,16 @@ private:
     // Transitions run in the order the state types were registered.
     std::vector<detail::StateDriverBase*> entered_states_;
     std::vector<void (*)(ecs::World&)> event_updaters_;
+    // Per event type, the sequence number of its next event: a sum that grows when any is sent.
+    std::vector<std::uint64_t (*)(const ecs::World&)> event_counters_;
     std::unique_ptr<ui::detail::UiPipeline> ui_;
     std::optional<std::mt19937_64> shuffle_;
     std::uint64_t exit_cursor_ = 0;
     std::optional<AppExit> exit_;
+    // How the backend may wait before the next frame, and whether that frame only follows up
+    // on the one before (rather than answering input, a wake or a frame asked for).
+    backend::FrameWait next_wait_ = backend::FrameWait::at_once();
+    bool follow_up_ = false;
     bool started_ = false;
     std::uint64_t layout_count_ = 0;
     std::uint64_t draw_count_ = 0;

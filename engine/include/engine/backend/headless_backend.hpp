@@ -31,8 +31,9 @@ public:
     HeadlessBackend(const HeadlessBackend&) = delete;
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
-    /// Returns the input injected since the previous call, at once, with the fixed step.
-    PlatformInput wait_for_frame() override;
+    /// Returns the input injected since the previous call, at once, with the fixed step: the
+    /// test decides when frames run, whatever `wait` says.
+    PlatformInput wait_for_frame(const FrameWait& wait) override;
     [[nodiscard]] ui::Size window_size() const override;
     [[nodiscard]] ui::Size measure_text(std::string_view text, float font_size) override;
     /// Keeps the list and counts it; nothing is rendered until `render()`.
@@ -58,8 +59,11 @@ public:
     [[nodiscard]] std::size_t draw_count() const;
     /// The last list drawn, if any.
     [[nodiscard]] const std::optional<DrawList>& last_draw_list() const;
-    /// Renders the last list drawn at the window's size; an error before the first draw.
+    /// Renders the last list drawn at the window's size; an error before the first draw. The
+    /// renderer and its text textures are kept from one render to the next, as the window's.
     [[nodiscard]] tl::expected<Image, std::string> render();
+    /// How many rendered texts the renderer keeps as textures.
+    [[nodiscard]] std::size_t cached_text_count() const;
 
 private:
     struct State;

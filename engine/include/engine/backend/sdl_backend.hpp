@@ -17,9 +17,10 @@ struct WindowSettings {
     bool resizable = true;
 };
 
-/// The platform of the program: one SDL window with its renderer. Frames are paced to about
-/// 60 Hz by waiting on the event queue, so input wakes a frame at once and an idle window
-/// sleeps. Must be created, used and destroyed on the main thread.
+/// The platform of the program: one SDL window with its renderer (SDL's software renderer unless
+/// `SDL_RENDER_DRIVER` names another). Frames start from the event queue: input, a window event
+/// or a wake starts one at once, a frame asked for comes at its time, and an idle window sleeps.
+/// Must be created, used and destroyed on the main thread.
 class SdlBackend final : public Backend {
 public:
     /// Opens the window (high-DPI aware) and its renderer; a readable error when SDL, the font
@@ -30,8 +31,9 @@ public:
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    /// Sleeps until the next frame is due or input arrives, then gathers every pending event.
-    PlatformInput wait_for_frame() override;
+    /// Sleeps until the frame `wait` names is due or input arrives, then gathers every pending
+    /// event. The time slept with no frame due is left out of the frame time.
+    PlatformInput wait_for_frame(const FrameWait& wait) override;
     /// The window's size in logical pixels (SDL's window coordinates).
     [[nodiscard]] ui::Size window_size() const override;
     [[nodiscard]] ui::Size measure_text(std::string_view text, float font_size) override;

@@ -16,6 +16,8 @@ public:
     [[nodiscard]] bool finished() const noexcept { return finished_; }
     [[nodiscard]] double elapsed() const noexcept { return elapsed_; }
     [[nodiscard]] double duration() const noexcept { return duration_; }
+    /// Seconds left until it finishes; 0 once finished.
+    [[nodiscard]] double remaining() const noexcept { return duration_ - elapsed_; }
 
 private:
     double duration_;

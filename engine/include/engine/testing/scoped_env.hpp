@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace engine::testing_support {
+namespace engine::testing {
 
 /// Sets an environment variable for the life of a test and puts the old value back.
 class ScopedEnv {
@@ -32,4 +32,4 @@ private:
     std::optional<std::string> old_;
 };
 
-} // namespace engine::testing_support
+} // namespace engine::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/screenshot.hpp"
+
+#include <cstdint>
+#include <vector>
+
+// The game's screens, recognised in pictures of its window by the patches of their colours.
+namespace e2e::screens {
+
+/// The 8-bit form of an sRGB colour, rounded as the renderer rounds it.
+constexpr Rgb rgb(float r, float g, float b) {
+    const auto channel = [](float v) { return static_cast<std::uint8_t>(v * 255.0F + 0.5F); };
+    return {channel(r), channel(g), channel(b)};
+}
+
+inline constexpr Rgb button_blue = rgb(0.2F, 0.4F, 0.8F);
+inline constexpr Rgb secondary_grey = rgb(0.3F, 0.3F, 0.35F);
+inline constexpr Rgb water = rgb(0.1F, 0.3F, 0.5F);
+inline constexpr Rgb ship = rgb(0.5F, 0.5F, 0.55F);
+inline constexpr Rgb miss = rgb(0.15F, 0.2F, 0.3F);
+inline constexpr Rgb green = rgb(0.2F, 0.7F, 0.3F);
+inline constexpr Rgb red = rgb(0.8F, 0.2F, 0.2F);
+
+/// The patches of `colour` of exactly `width` x `height` pixels, top to bottom, then left to
+/// right: buttons and board cells.
+[[nodiscard]] std::vector<PixelRect> patches(const Screenshot& shot, Rgb colour, int width,
+                                             int height);
+
+/// The main menu: two blue buttons above a grey one.
+[[nodiscard]] bool shows_menu(const Screenshot& shot);
+/// The placement screen: the board of 35-pixel cells, "Aleatorio" and "Listo".
+[[nodiscard]] bool shows_placement(const Screenshot& shot);
+/// The match: two boards of 28-pixel cells.
+[[nodiscard]] bool shows_match(const Screenshot& shot);
+/// The result screen: one blue button and no board.
+[[nodiscard]] bool shows_result(const Screenshot& shot);
+
+} // namespace e2e::screens
