@@ -53,24 +53,24 @@ std::unique_ptr<HeadlessBackend> make_backend(benchmark::State& state) {
     return std::move(*backend);
 }
 
-void measure(benchmark::State& state) {
+void measure(benchmark::State& state, std::size_t bytes) {
     const auto backend = make_backend(state);
     if (!backend) {
         return;
     }
-    const std::string line = line_of(static_cast<std::size_t>(state.range(0)));
+    const std::string line = line_of(bytes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(backend->measure_text(line, FONT_SIZE));
     }
     state.counters["peak_MB"] = peak_resident_mb();
 }
 
-void draw(benchmark::State& state) {
+void draw(benchmark::State& state, std::size_t bytes) {
     const auto backend = make_backend(state);
     if (!backend) {
         return;
     }
-    const std::string line = line_of(static_cast<std::size_t>(state.range(0)));
+    const std::string line = line_of(bytes);
     const float width = backend->measure_text(line, FONT_SIZE).width;
     const DrawList picture{
         engine::ui::Color::srgb(0.1F, 0.15F, 0.2F),
@@ -89,38 +89,34 @@ void draw(benchmark::State& state) {
     state.counters["texture_px"] = static_cast<double>(backend->cached_text_pixels());
 }
 
-constexpr std::int64_t ORDINARY = 6;
-constexpr std::int64_t TEN_THOUSAND = 10'000;
-constexpr std::int64_t ONE_MIB = 1 << 20;
-constexpr std::int64_t SIXTEEN_MIB = 16 << 20;
+constexpr std::size_t ORDINARY = 6;
+constexpr std::size_t TEN_THOUSAND = 10'000;
+constexpr std::size_t ONE_MIB = std::size_t{1} << 20U;
+constexpr std::size_t SIXTEEN_MIB = std::size_t{16} << 20U;
 
-// Ordinary and ten-thousand-character lines first: the peak memory of each run includes every
-// run before it.
-BENCHMARK(measure)
-    ->Arg(ORDINARY)
-    ->Arg(TEN_THOUSAND)
-    ->Arg(ONE_MIB)
-    ->Arg(SIXTEEN_MIB)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(draw)
-    ->Arg(ORDINARY)
-    ->Arg(TEN_THOUSAND)
-    ->Arg(ONE_MIB)
-    ->Arg(SIXTEEN_MIB)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+// Shorter lines first: the peak memory of each run includes every run before it.
+#define VANTOREL_LONG_TEXT_BENCH(name, bytes)                                                      \
+    BENCHMARK_CAPTURE(measure, name, bytes)                                                        \
+        ->Unit(benchmark::kMicrosecond)                                                            \
+        ->Repetitions(5)                                                                           \
+        ->ReportAggregatesOnly();                                                                  \
+    BENCHMARK_CAPTURE(draw, name, bytes)                                                           \
+        ->Unit(benchmark::kMicrosecond)                                                            \
+        ->Repetitions(5)                                                                           \
+        ->ReportAggregatesOnly()
+VANTOREL_LONG_TEXT_BENCH(ordinary, ORDINARY);
+VANTOREL_LONG_TEXT_BENCH(ten_thousand, TEN_THOUSAND);
+VANTOREL_LONG_TEXT_BENCH(one_mib, ONE_MIB);
+VANTOREL_LONG_TEXT_BENCH(sixteen_mib, SIXTEEN_MIB);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"measure/10000", "measure/6"},
-                                   {"measure/1048576", "measure/6"},
-                                   {"measure/16777216", "measure/6"},
-                                   {"draw/10000", "draw/6"},
-                                   {"draw/1048576", "draw/6"},
-                                   {"draw/16777216", "draw/6"}});
+                                  {{"measure/ten_thousand", "measure/ordinary"},
+                                   {"measure/one_mib", "measure/ordinary"},
+                                   {"measure/sixteen_mib", "measure/ordinary"},
+                                   {"draw/ten_thousand", "draw/ordinary"},
+                                   {"draw/one_mib", "draw/ordinary"},
+                                   {"draw/sixteen_mib", "draw/ordinary"}});
 }

@@ -36,7 +36,10 @@ constexpr double FAR_OFF = 1 << 28;
 /// megabytes starts billions of pixels off the target. Rounding each edge, rather than
 /// position and size apart, keeps touching rectangles touching and distances whole.
 std::int64_t to_device_wide(float logical, float scale) {
-    const double device = std::floor(static_cast<double>(logical) * scale + 0.5);
+    const double device = std::floor(logical * scale + 0.5F);
+    if (std::isnan(device)) {
+        return 0;
+    }
     return static_cast<std::int64_t>(std::clamp(device, -FAR_OFF * FAR_OFF, FAR_OFF * FAR_OFF));
 }
 
