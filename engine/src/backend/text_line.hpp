@@ -24,7 +24,8 @@ struct LineExtent {
 /// Measures `line` glyph by glyph as SDL_ttf lays it out, with a table look-up per character
 /// where SDL_ttf shapes the whole line at once (and takes memory and time in proportion).
 /// The same as SDL_ttf's measure except where the shaper merges a letter and a combining mark
-/// that follows it into one precomposed glyph.
+/// that follows it into one precomposed glyph, or where an SDL_ttf built to kern would kern
+/// (the one installed shapes with no script set, and so without kerning).
 [[nodiscard]] LineExtent measure_line(std::string_view line, GlyphBoxes& glyphs);
 
 /// A stretch of a line: its bytes [begin, end) and the pen's position where it starts.
