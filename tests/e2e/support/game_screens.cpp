@@ -21,6 +21,16 @@ bool shows_menu(const Screenshot& shot) {
            patches(shot, secondary_grey, 300, 60).size() == 1;
 }
 
+bool shows_online_menu(const Screenshot& shot) {
+    return patches(shot, button_blue, 300, 60).size() == 1 &&
+           patches(shot, secondary_grey, 300, 60).size() == 1;
+}
+
+bool shows_waiting_room(const Screenshot& shot) {
+    return patches(shot, button_blue, 300, 60).size() == 1 &&
+           patches(shot, red, 300, 60).size() == 1;
+}
+
 bool shows_placement(const Screenshot& shot) {
     // The pointer may rest on the board, where the preview covers up to four cells.
     return patches(shot, water, 35, 35).size() + patches(shot, ship, 35, 35).size() >= 96 &&

@@ -29,6 +29,10 @@ inline constexpr Rgb red = rgb(0.8F, 0.2F, 0.2F);
 
 /// The main menu: two blue buttons above a grey one.
 [[nodiscard]] bool shows_menu(const Screenshot& shot);
+/// The online menu: "Buscar Partida" in blue above the grey "Volver", under the nickname box.
+[[nodiscard]] bool shows_online_menu(const Screenshot& shot);
+/// The waiting room: "Estoy Listo!" in blue above the red "Abandonar".
+[[nodiscard]] bool shows_waiting_room(const Screenshot& shot);
 /// The placement screen: the board of 35-pixel cells, "Aleatorio" and "Listo".
 [[nodiscard]] bool shows_placement(const Screenshot& shot);
 /// The match: two boards of 28-pixel cells.
