@@ -15,6 +15,7 @@
 // handed to a sink that drops it: the figure holds the log's cost but not the terminal's.
 #include "app_setup.hpp"
 #include "game_state.hpp"
+#include "net/connection.hpp"
 #include "ratio_reporter.hpp"
 #include "states.hpp"
 
@@ -174,7 +175,9 @@ void message_into_loop(benchmark::State& state, ScriptedServer& server) {
         int frames = 0;
         while (app.world().resource<AppliedPosition>()->position != position ||
                app.draw_count() == drawn_before) {
-            if (++frames > FRAME_BOUND || app.exit_status()) {
+            // A connection that ended would leave the loop asleep for good.
+            if (++frames > FRAME_BOUND || app.exit_status() ||
+                !app.world().resource<client::net::ConnectionState>()->connected) {
                 state.SkipWithError("the message was never applied and drawn");
                 return;
             }
