@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name + run.run_name.args] =
-                    run.GetAdjustedRealTime();
+                medians_[run.run_name.function_name + run.run_name.args] = {
+                    run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
             }
         }
     }
@@ -31,16 +32,35 @@ public:
         for (const auto& [measured, peer] : pairs_) {
             const auto m = medians_.find(measured);
             const auto p = medians_.find(peer);
-            if (m != medians_.end() && p != medians_.end() && p->second > 0) {
-                std::printf("median %s = %.3f x %s (%.1f ns vs %.1f ns)\n", measured.c_str(),
-                            m->second / p->second, peer.c_str(), m->second, p->second);
+            if (m == medians_.end() || p == medians_.end() || p->second.value <= 0) {
+                continue;
             }
+            // Through the table's own stream, so that the lines come after it in order.
+            const double m_ns = m->second.value * nanoseconds_per(m->second.unit);
+            const double p_ns = p->second.value * nanoseconds_per(p->second.unit);
+            GetOutputStream() << "median " << measured << " = " << format(m_ns / p_ns, 3) << " x "
+                              << peer << " (" << format(m_ns, 1) << " ns vs " << format(p_ns, 1)
+                              << " ns)\n";
         }
     }
 
 private:
+    struct Median {
+        double value = 0;
+        std::string unit; // as Google Benchmark spells it: "ns", "us", "ms", "s"
+    };
+
+    static double nanoseconds_per(const std::string& unit) {
+        return unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1;
+    }
+    static std::string format(double value, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return text;
+    }
+
     std::vector<std::pair<std::string, std::string>> pairs_;
-    std::map<std::string, double> medians_;
+    std::map<std::string, Median> medians_;
 };
 
 /// Prints the usual table, then each measured counter against its peer's from the same run:

@@ -253,14 +253,13 @@ TEST_P(OnlineGameTest, LeavingDropsTheMatch) {
 TEST_P(OnlineGameTest, AHostileNicknameLeavesTheBoardsInPlace) {
     const std::vector<std::pair<const char*, std::string>> nicknames{
         {"ten thousand characters", std::string(10'000, 'W')},
+        {"a mebibyte", std::string(std::size_t{1} << 20U, 'W')},
         {"control characters", std::string("\t\n\r\x01\x1b[2J\x7f") + "fin"},
         {"right-to-left marks", "\u202e\u200f\u05e9\u05dc\u05d5\u05dd\u202c\u061c"},
     };
     connect();
     for (const eui::Size window : {eui::Size{1280, 720}, eui::Size{900, 640}}) {
         SCOPED_TRACE(::testing::Message() << window.width << "x" << window.height);
-        // The picture of the widest line takes most of a second to draw: once is enough.
-        const bool compare_pictures = window.width == 1280;
         client.test.backend().resize(window);
         const auto layout = [&] {
             std::vector<eui::Rect> rects{client.test.rect_of<TurnIndicator>()};
@@ -286,8 +285,7 @@ TEST_P(OnlineGameTest, AHostileNicknameLeavesTheBoardsInPlace) {
         };
         enter(MatchState{.player_board = small_fleet(), .my_turn = true}, "Rival");
         const std::vector<eui::Rect> plain = layout();
-        const std::vector<eui::Rgba8> plain_picture =
-            compare_pictures ? picture_below_opponent() : std::vector<eui::Rgba8>{};
+        const std::vector<eui::Rgba8> plain_picture = picture_below_opponent();
         client.request(AppState::MainMenu);
         client.test.step();
 
@@ -296,10 +294,8 @@ TEST_P(OnlineGameTest, AHostileNicknameLeavesTheBoardsInPlace) {
             enter(MatchState{.player_board = small_fleet(), .my_turn = true}, nickname);
             EXPECT_EQ(line_of(client.test.find_one<OpponentInfo>()).value, "VS " + nickname);
             EXPECT_EQ(layout(), plain);
-            if (compare_pictures) {
-                ASSERT_FALSE(plain_picture.empty());
-                EXPECT_TRUE(picture_below_opponent() == plain_picture);
-            }
+            ASSERT_FALSE(plain_picture.empty());
+            EXPECT_TRUE(picture_below_opponent() == plain_picture);
             click(8, 1);
             EXPECT_EQ(sent(), fires({{8, 1}}));
             client.request(AppState::MainMenu);

@@ -79,6 +79,25 @@ TEST(ChildProcess, DrainsMoreOutputThanAPipeHolds) {
     EXPECT_EQ(child->output(), std::string(1'000'000, 'a'));
 }
 
+TEST(ChildProcess, WaitsForOutputWhileTheChildRuns) {
+    auto child = run_shell("echo listo; exec sleep 60");
+    ASSERT_TRUE(child) << child.error();
+    EXPECT_TRUE(
+        child->wait_for_output([](std::string_view output) { return output == "listo\n"; }, 20s));
+}
+
+TEST(ChildProcess, StopsWaitingForOutputThatCanNoLongerCome) {
+    auto child = run_shell("printf algo");
+    ASSERT_TRUE(child) << child.error();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child->wait_for_output(
+        [](std::string_view output) { return output.find("nunca") != std::string_view::npos; },
+        120s));
+    // Only a wait that ran out its whole bound would take this long.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    EXPECT_EQ(child->output(), "algo");
+}
+
 TEST(ChildProcess, GetsExactlyTheEnvironmentGiven) {
     ChildProcess::Options options;
     options.environment = {{"NO_COLOR", "1"}, {"SPDLOG_LEVEL", "client=info"}};
@@ -181,6 +200,16 @@ protected:
         window_->fill({20, 10, 50, 30}, blue);
     }
 
+    // The next press of the key `keysym`, passing over presses of others (modifiers).
+    std::optional<e2e::ProbeWindow::KeyEvent> wait_for_press_of(std::string_view keysym) {
+        while (auto key = window_->wait_for_key(10s)) {
+            if (key->keysym == keysym) {
+                return key;
+            }
+        }
+        return std::nullopt;
+    }
+
     std::optional<e2e::ProbeWindow> window_;
 };
 
@@ -190,6 +219,29 @@ TEST_F(HarnessWindow, FindsTheWindowByItsExactTitleAndReadsItsSize) {
     EXPECT_EQ(*found, window_->id());
     EXPECT_EQ(viewer_->read_window_size(*found), (e2e::WindowSize{200, 100}));
     EXPECT_FALSE(viewer_->wait_for_window("Prueb", 100ms));
+}
+
+TEST_F(HarnessWindow, FindsTheWindowOfTheProcessThatMadeItAmongWindowsTitledAlike) {
+    auto twin = e2e::ProbeWindow::create(server_->display(), "Prueba", background, true, 10s);
+    ASSERT_TRUE(twin) << twin.error();
+    window_->set_owner(4001);
+    twin->set_owner(4002);
+    EXPECT_EQ(viewer_->find_window("Prueba", 4001), window_->id());
+    EXPECT_EQ(viewer_->find_window("Prueba", 4002), twin->id());
+    EXPECT_EQ(viewer_->find_window("Prueba", 4003), std::nullopt);
+    EXPECT_EQ(viewer_->find_window("Otra", 4001), std::nullopt);
+}
+
+TEST_F(HarnessWindow, MovedWindowIsWhereItWasMovedAndShowsTheSamePixels) {
+    const auto moved = viewer_->move_window(window_->id(), {700, 400}, 10s);
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_EQ(viewer_->read_window_position(window_->id()), (e2e::WindowPoint{700, 400}));
+    window_->fill({20, 10, 50, 30}, blue);
+    const auto shot = viewer_->capture_window(window_->id());
+    ASSERT_TRUE(shot) << shot.error();
+    const auto regions = e2e::find_regions(*shot, blue);
+    ASSERT_EQ(regions.size(), 1U);
+    EXPECT_EQ(regions[0].bounds, (e2e::PixelRect{20, 10, 50, 30}));
 }
 
 TEST_F(HarnessWindow, CaptureShowsTheWindowsOwnPixels) {
@@ -230,15 +282,27 @@ TEST_F(HarnessWindow, ASecondClickOnThePointWhereThePointerRestsArrivesToo) {
 TEST_F(HarnessWindow, KeysArriveWithTheirModifiers) {
     const auto pressed = e2e::press_keys(server_->display(), window_->id(), "shift+a");
     ASSERT_TRUE(pressed) << pressed.error();
-    std::optional<e2e::ProbeWindow::KeyEvent> letter;
-    while (auto key = window_->wait_for_key(10s)) {
-        if (key->keysym == "a") {
-            letter = key;
-            break;
-        }
-    }
+    const auto letter = wait_for_press_of("a");
     ASSERT_TRUE(letter) << "no press of the A key arrived";
     EXPECT_TRUE(letter->shift);
+}
+
+TEST_F(HarnessWindow, AHeldKeyStaysDownUntilReleased) {
+    // The letter is pressed by itself while Shift is held, then again after Shift is let go.
+    const auto display = server_->display();
+    for (const bool shift : {true, false}) {
+        SCOPED_TRACE(shift ? "Shift held" : "Shift released");
+        const auto changed = shift ? e2e::hold_key(display, window_->id(), "shift")
+                                   : e2e::release_key(display, window_->id(), "shift");
+        ASSERT_TRUE(changed) << changed.error();
+        const auto down = e2e::hold_key(display, window_->id(), "a");
+        ASSERT_TRUE(down) << down.error();
+        const auto up = e2e::release_key(display, window_->id(), "a");
+        ASSERT_TRUE(up) << up.error();
+        const auto letter = wait_for_press_of("a");
+        ASSERT_TRUE(letter) << "no press of the A key arrived";
+        EXPECT_EQ(letter->shift, shift);
+    }
 }
 
 TEST_F(HarnessWindow, CloseRequestArrivesAsWmDeleteWindow) {

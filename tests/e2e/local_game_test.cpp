@@ -110,9 +110,9 @@ TEST_F(LocalGame, AWholeGameAgainstTheBotEndsOnTheResultScreenAndReturnsToTheMen
     // From the close request to the end of the process: the player should not wait for the
     // window to go after a whole game any more than after none.
     const auto close_requested = std::chrono::steady_clock::now();
-    const auto closed = viewer_->send_close_request(window_);
+    const auto closed = viewer_->send_close_request(program_->window());
     ASSERT_TRUE(closed) << closed.error();
-    const auto status = program_->wait_for_exit(exit_bound);
+    const auto status = program_->process().wait_for_exit(exit_bound);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(*status, (e2e::ExitStatus{0, std::nullopt}));
     const auto close_ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -60,10 +60,10 @@ protected:
         if (auto shot = wait_for(shows_the_buttons, window_bound)) {
             return std::move(*shot);
         }
-        if (!last_shot_) {
+        if (!program_->last_shot()) {
             return tl::unexpected(std::string("no picture of the window"));
         }
-        return *last_shot_;
+        return *program_->last_shot();
     }
 };
 
@@ -86,7 +86,7 @@ TEST_P(MainMenuWindow, ShowsTheThreeButtonsOnTheScreenBackground) {
     environment["SPDLOG_LEVEL"] = "engine::backend=info";
     const auto menu = show_menu(environment);
     ASSERT_TRUE(menu) << menu.error();
-    EXPECT_EQ(viewer_->read_window_size(window_), window_size);
+    EXPECT_EQ(viewer_->read_window_size(program_->window()), window_size);
     const auto& shot = *menu;
     ASSERT_EQ(shot.width, window_size.width);
     ASSERT_EQ(shot.height, window_size.height);
@@ -114,12 +114,12 @@ TEST_P(MainMenuWindow, ShowsTheThreeButtonsOnTheScreenBackground) {
     }
     EXPECT_LT(blue[1].y, grey[0].y);
 
-    const auto sent = viewer_->send_close_request(window_);
+    const auto sent = viewer_->send_close_request(program_->window());
     ASSERT_TRUE(sent) << sent.error();
-    ASSERT_TRUE(program_->wait_for_exit(exit_bound));
-    EXPECT_NE(program_->output().find("Renderizador: " + std::string(GetParam().driver)),
+    ASSERT_TRUE(program_->process().wait_for_exit(exit_bound));
+    EXPECT_NE(program_->process().output().find("Renderizador: " + std::string(GetParam().driver)),
               std::string::npos)
-        << program_->output();
+        << program_->process().output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +139,7 @@ TEST_F(MainMenu, ClickOnSalirEndsTheProgramWithStatusZero) {
     click(grey[0]);
     ASSERT_FALSE(HasFatalFailure());
 
-    const auto status = program_->wait_for_exit(exit_bound);
+    const auto status = program_->process().wait_for_exit(exit_bound);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(*status, (e2e::ExitStatus{0, std::nullopt}));
 }
@@ -149,10 +149,10 @@ TEST_F(MainMenu, CloseRequestEndsTheProgramWithStatusZero) {
     const auto menu = show_menu();
     ASSERT_TRUE(menu) << menu.error();
 
-    const auto sent = viewer_->send_close_request(window_);
+    const auto sent = viewer_->send_close_request(program_->window());
     ASSERT_TRUE(sent) << sent.error();
 
-    const auto status = program_->wait_for_exit(exit_bound);
+    const auto status = program_->process().wait_for_exit(exit_bound);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(*status, (e2e::ExitStatus{0, std::nullopt}));
 }

@@ -164,6 +164,8 @@ TEST_P(OnlineWaitingTest, AHostileOpponentNameMovesNoButton) {
     };
     const Row rows[] = {
         {"ten thousand characters", std::string(10000, 'W')},
+        // The widest line: drawn only where it shows, at once, however long.
+        {"a mebibyte", std::string(std::size_t{1} << 20U, 'W')},
         {"control characters and right-to-left marks",
          "\x01\x1b[2J\t\r\n\xE2\x80\x8F\xE2\x80\xAE" + std::string("Rival") + "\x7f\n\n\n"},
         {"long and mixed",

@@ -41,6 +41,14 @@ public:
 
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
+    /// Calls `visit` with each value held.
+    template <typename Visit>
+    void for_each(Visit&& visit) const {
+        for (const auto& entry : entries_) {
+            visit(entry.second.value);
+        }
+    }
+
 private:
     struct Entry {
         Value value;

@@ -1,6 +1,8 @@
 #include "backend/font_set.hpp"
 
+#include "backend/code_points.hpp"
 #include "backend/font_locator.hpp"
+#include "backend/text_line.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -17,6 +19,12 @@ namespace {
 
 // Any size proves the file is a font SDL_ttf can use.
 constexpr int PROBE_PIXEL_SIZE = 16;
+
+// SDL_ttf shapes a whole line before it measures it, at up to tens of microseconds and tens of
+// bytes a character: a nickname of megabytes would freeze the game for seconds and take
+// gigabytes. Lines longer than this are measured glyph by glyph instead. A line that fits in
+// the window is far shorter, so every line that can be seen whole keeps SDL_ttf's own measure.
+constexpr std::size_t SHAPED_MEASURE_MAX_BYTES = 1024;
 
 tl::expected<std::vector<unsigned char>, std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,20 +106,39 @@ TTF_Font* FontSet::font(int pixel_size) {
     return fonts_.emplace(pixel_size, std::move(opened)).first->second.get();
 }
 
+GlyphBoxes* FontSet::glyphs(int pixel_size) {
+    const auto found = glyphs_.find(pixel_size);
+    if (found != glyphs_.end()) {
+        return found->second.get();
+    }
+    TTF_Font* face = font(pixel_size);
+    if (face == nullptr) {
+        return nullptr;
+    }
+    return glyphs_.emplace(pixel_size, std::make_unique<GlyphBoxes>(*face, *glyph_indices_))
+        .first->second.get();
+}
+
 ui::Size FontSet::measure_text(std::string_view text, float font_size) {
-    TTF_Font* face = font(pixel_size(font_size, 1));
+    const int size = pixel_size(font_size, 1);
+    TTF_Font* face = font(size);
     if (face == nullptr) {
         return {};
     }
-    int width = 0;
-    if (!text.empty()) {
+    const std::string_view line = drawn_part(text);
+    float width = 0;
+    if (line.size() > SHAPED_MEASURE_MAX_BYTES) {
+        if (GlyphBoxes* boxes = glyphs(size); boxes != nullptr) {
+            width = static_cast<float>(measure_line(line, *boxes).width());
+        }
+    } else if (!line.empty()) {
+        int shaped = 0;
         int height = 0;
-        const std::string terminated(text);
-        if (TTF_SizeUTF8(face, terminated.c_str(), &width, &height) != 0) {
-            width = 0;
+        if (TTF_SizeUTF8(face, std::string(line).c_str(), &shaped, &height) == 0) {
+            width = static_cast<float>(shaped);
         }
     }
-    return {static_cast<float>(width), static_cast<float>(TTF_FontHeight(face))};
+    return {width, static_cast<float>(TTF_FontHeight(face))};
 }
 
 int FontSet::pixel_size(float font_size, float scale) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/glyph_boxes.hpp"
 #include "backend/sdl_handles.hpp"
 
 #include <engine/ui/geometry.hpp>
@@ -7,6 +8,7 @@
 #include <tl/expected.hpp>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +45,9 @@ public:
     /// The face at `pixel_size` (at least 1), opened on first use; null only when SDL_ttf
     /// cannot allocate it.
     [[nodiscard]] TTF_Font* font(int pixel_size);
+    /// The boxes of the glyphs of the face at `pixel_size`; null only when SDL_ttf cannot
+    /// allocate the face.
+    [[nodiscard]] GlyphBoxes* glyphs(int pixel_size);
     /// The size of one line of `text` at `font_size` logical pixels: its advance width and
     /// the font's line height (so an empty line still takes its height).
     [[nodiscard]] ui::Size measure_text(std::string_view text, float font_size);
@@ -61,6 +66,9 @@ private:
     // was moved or upgraded while the program runs.
     std::vector<unsigned char> data_;
     std::map<int, FontPtr> fonts_;
+    // Behind pointers: the boxes point at the faces and at the index table, and a FontSet moves.
+    std::unique_ptr<GlyphIndexTable> glyph_indices_ = std::make_unique<GlyphIndexTable>();
+    std::map<int, std::unique_ptr<GlyphBoxes>> glyphs_;
 };
 
 } // namespace engine::backend

@@ -102,6 +102,10 @@ std::size_t HeadlessBackend::cached_text_count() const {
     return state_->renderer ? state_->renderer->cached_text_count() : 0;
 }
 
+std::size_t HeadlessBackend::cached_text_pixels() const {
+    return state_->renderer ? state_->renderer->cached_text_pixels() : 0;
+}
+
 tl::expected<Image, std::string> HeadlessBackend::render() {
     if (!state_->last_list) {
         return tl::make_unexpected(std::string("Todavía no se ha dibujado nada"));

@@ -1,7 +1,13 @@
 #include "backend/renderer.hpp"
 
+#include "backend/code_points.hpp"
+#include "backend/text_line.hpp"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string_view>
 #include <variant>
 
 namespace engine::backend {
@@ -12,10 +18,39 @@ namespace {
 // the texts of screens left behind are released soon after.
 constexpr std::uint64_t TEXT_IDLE_FRAMES = 120;
 
-/// Device pixel of a logical coordinate. Rounding each edge, rather than position and
-/// size apart, keeps touching rectangles touching and distances whole.
+// Glyphs this far past the target's edges are rendered too: a glyph's ink can reach beyond
+// its pen's span, and a glyph cut off at the edge of a texture must not be cut where it shows.
+// In ems (the pixel size); no glyph of an ordinary font reaches an em beyond its pen.
+constexpr std::int64_t EDGE_MARGIN_EMS = 1;
+
+// The most bytes of a line rendered at once. A line as wide as the target holds far fewer; only
+// glyphs that take no room (combining marks, piled up by the thousand) come near it, and their
+// shaping and rendering cost grows with their number, not with the width.
+constexpr std::size_t MAX_RENDERED_BYTES = 4096;
+
+// Device coordinates beyond this are as good as infinitely far off the target, and stay clear
+// of overflow in SDL's rectangle arithmetic.
+constexpr double FAR_OFF = 1 << 28;
+
+/// Device pixel of a logical coordinate, as a wide integer: a line laid out for a text of
+/// megabytes starts billions of pixels off the target. Rounding each edge, rather than
+/// position and size apart, keeps touching rectangles touching and distances whole.
+std::int64_t to_device_wide(float logical, float scale) {
+    const double device = std::floor(logical * scale + 0.5F);
+    if (std::isnan(device)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::clamp(device, -FAR_OFF * FAR_OFF, FAR_OFF * FAR_OFF));
+}
+
+/// A device coordinate as SDL takes it.
+int to_sdl(std::int64_t device) {
+    return static_cast<int>(std::clamp<std::int64_t>(device, -static_cast<std::int64_t>(FAR_OFF),
+                                                     static_cast<std::int64_t>(FAR_OFF)));
+}
+
 int to_device(float logical, float scale) {
-    return static_cast<int>(std::floor(logical * scale + 0.5F));
+    return to_sdl(to_device_wide(logical, scale));
 }
 
 void set_draw_color(SDL_Renderer& target, ui::Rgba8 color) {
@@ -39,6 +74,9 @@ Renderer::Renderer(SDL_Renderer& target, FontSet& fonts)
     : target_(&target), fonts_(&fonts), texts_(TEXT_IDLE_FRAMES) {}
 
 void Renderer::paint(const DrawList& list, float scale) {
+    if (SDL_GetRendererOutputSize(target_, &target_width_, nullptr) != 0) {
+        target_width_ = 0;
+    }
     set_draw_color(*target_, ui::to_rgba8(list.clear_color));
     SDL_RenderClear(target_);
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
@@ -73,19 +111,38 @@ void Renderer::fill_rect(const FillRect& fill, float scale) {
 }
 
 void Renderer::draw_text(const DrawText& text, float scale) {
-    if (text.value.empty() || text.font_size <= 0) {
+    const std::string_view line = drawn_part(text.value);
+    if (line.empty() || text.font_size <= 0) {
         return;
     }
     // Rendered at the device's pixel size, not scaled up, so text stays sharp on
     // high-density displays.
-    const TextKey key{text.value, FontSet::pixel_size(text.font_size, scale),
-                      ui::to_rgba8(text.color)};
+    const int pixel_size = FontSet::pixel_size(text.font_size, scale);
+    GlyphBoxes* glyphs = fonts_->glyphs(pixel_size);
+    if (glyphs == nullptr) {
+        return;
+    }
+    // The picture of the whole line would have its left edge at device column `left`. Only the
+    // glyphs that reach into the target are rendered, and put where they are in that picture.
+    const std::int64_t left = to_device_wide(text.position.x, scale);
+    const std::int64_t top = to_device_wide(text.position.y, scale);
+    const std::int64_t margin = EDGE_MARGIN_EMS * pixel_size;
+    const auto [whole, run] = find_visible_run(line, *glyphs, -left - margin,
+                                               -left + target_width_ + margin, MAX_RENDERED_BYTES);
+    if (run.empty()) {
+        return;
+    }
+    const std::string_view part = line.substr(run.begin, run.end - run.begin);
+    // SDL_ttf starts each picture at its own ink's left edge and top, so the part's picture
+    // moves by the difference from the whole's.
+    const LineExtent own = part.size() == line.size() ? whole : measure_line(part, *glyphs);
+    const TextKey key{std::string(part), pixel_size, ui::to_rgba8(text.color)};
     const TextTexture& rendered = texts_.get_or_make(key, [&] { return render_text(key); });
     if (!rendered.texture) {
         return;
     }
-    const SDL_Rect where{to_device(text.position.x, scale), to_device(text.position.y, scale),
-                         rendered.width, rendered.height};
+    const SDL_Rect where{to_sdl(left + run.pen - whole.left + own.left),
+                         to_sdl(top + whole.rise - own.rise), rendered.width, rendered.height};
     SDL_RenderCopy(target_, rendered.texture.get(), nullptr, &where);
 }
 
@@ -107,6 +164,14 @@ Renderer::TextTexture Renderer::render_text(const TextKey& key) {
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureAlphaMod(texture.get(), key.color.a);
     return {std::move(texture), surface->w, surface->h};
+}
+
+std::size_t Renderer::cached_text_pixels() const {
+    std::size_t pixels = 0;
+    texts_.for_each([&](const TextTexture& text) {
+        pixels += static_cast<std::size_t>(text.width) * static_cast<std::size_t>(text.height);
+    });
+    return pixels;
 }
 
 tl::expected<Image, std::string> Renderer::read_pixels() const {

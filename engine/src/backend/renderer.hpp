@@ -17,7 +17,9 @@ namespace engine::backend {
 
 /// Paints draw lists on an SDL renderer, for the window and for the offscreen picture alike.
 /// Texts become textures once per distinct (string, pixel size, colour) and are reused
-/// until they go unused for a while.
+/// until they go unused for a while. Of a line that runs past the target's edges only the
+/// glyphs that reach into the target are rendered, so that a line of any length costs a
+/// texture about as wide as the target.
 class Renderer {
 public:
     /// Paints on `target` with the faces of `fonts`; both must outlive the renderer.
@@ -32,6 +34,8 @@ public:
     void forget_textures() { texts_.clear(); }
     /// How many text textures are cached.
     [[nodiscard]] std::size_t cached_text_count() const { return texts_.size(); }
+    /// How many pixels the cached text textures hold together.
+    [[nodiscard]] std::size_t cached_text_pixels() const;
 
 private:
     struct TextKey {
@@ -55,6 +59,8 @@ private:
 
     SDL_Renderer* target_;
     FontSet* fonts_;
+    // The target's width in device pixels, read at the start of each paint.
+    int target_width_ = 0;
     ExpiringCache<TextKey, TextTexture, TextKeyHash> texts_;
 };
 

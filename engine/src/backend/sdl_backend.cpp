@@ -1,4 +1,5 @@
 #include "backend/sdl_backend_state.hpp"
+#include "backend/x11_errors.hpp"
 
 #include <engine/log/logger.hpp>
 
@@ -39,6 +40,7 @@ SdlBackend::create(const WindowSettings& settings) {
     // can be laid out, and no window flashes up in vain.
     auto font_loading = std::async(std::launch::async, [] { return FontSet::open_default(); });
     prefer_software_rendering();
+    pass_over_events_to_gone_windows();
     auto video = VideoSubsystem::init();
     auto fonts = font_loading.get();
     if (!fonts) {
@@ -71,12 +73,13 @@ SdlBackend::create(const WindowSettings& settings) {
         log::logger("engine::backend")->info("Renderizador: {}", info.name);
     }
     auto state = std::make_unique<State>(State{std::move(*video),
-                                               {},
                                                std::move(*fonts),
                                                std::move(window),
                                                std::move(sdl_renderer),
                                                std::nullopt,
-                                               FrameClock{}});
+                                               FrameClock{},
+                                               false,
+                                               {}});
     state->renderer.emplace(*state->sdl_renderer, state->fonts);
     return std::make_unique<SdlBackend>(Passkey{}, std::move(state));
 }

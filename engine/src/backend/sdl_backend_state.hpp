@@ -13,18 +13,21 @@
 
 namespace engine::backend {
 
-// Members are destroyed in reverse order: cached text textures before their SDL renderer,
-// the renderer before its window, the window before video shuts down.
+// Members are destroyed in reverse order: wakes are refused first, then cached text textures
+// go before their SDL renderer, the renderer before its window, the window before video shuts
+// down.
 struct SdlBackend::State {
     VideoSubsystem video;
-    // Before anything else goes: no wake may reach a queue that is shutting down.
-    WakeEvent wake;
     FontSet fonts;
     WindowPtr window;
     RendererPtr sdl_renderer;
     std::optional<Renderer> renderer;
     FrameClock clock;
     bool wait_failed = false;
+    // Last, so that it goes before anything else: a wake that another thread pushes while the
+    // loop waits makes SDL read the window and send it an event, so no push may still be under
+    // way once the window goes. Going waits for a push under way to finish.
+    WakeEvent wake;
 };
 
 } // namespace engine::backend

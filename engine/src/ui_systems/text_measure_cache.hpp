@@ -19,9 +19,11 @@ public:
     Size measure(backend::Backend& backend, std::string_view text, float font_size);
     [[nodiscard]] std::size_t size() const noexcept { return sizes_.size(); }
 
-    /// Past this many entries the cache starts again, so that text typed by the player cannot
-    /// grow it without bound.
+    /// Past this many entries, or this many bytes of text, the cache starts again, so that text
+    /// typed by the player or sent by a server cannot grow it without bound. The bytes allow
+    /// two lines of the largest message a server can send; a longer line is not kept.
     static constexpr std::size_t capacity = 4096;
+    static constexpr std::size_t capacity_bytes = std::size_t{32} << 20U;
 
 private:
     struct Key {
@@ -54,6 +56,7 @@ private:
     };
 
     std::unordered_map<Key, Size, Hash, Equal> sizes_;
+    std::size_t bytes_ = 0;
 };
 
 } // namespace engine::ui::detail

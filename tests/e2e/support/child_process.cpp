@@ -13,6 +13,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -70,6 +71,15 @@ public:
         return errors_;
     }
 
+    bool wait_for_output(const std::function<bool(std::string_view)>& shows,
+                         std::chrono::milliseconds bound) const {
+        std::unique_lock lock(mutex_);
+        // `shows` is called under the lock, so that it reads the output without a copy.
+        const bool shown =
+            arrived_.wait_for(lock, bound, [&] { return shows(output_) || output_ended_; });
+        return shown && shows(output_);
+    }
+
 private:
     // Reads what `fd` holds now; false at end of file.
     bool drain(int fd, std::string& into) {
@@ -77,8 +87,11 @@ private:
         while (true) {
             const auto got = ::read(fd, buffer.data(), buffer.size());
             if (got > 0) {
-                const std::lock_guard lock(mutex_);
-                into.append(buffer.data(), static_cast<std::size_t>(got));
+                {
+                    const std::lock_guard lock(mutex_);
+                    into.append(buffer.data(), static_cast<std::size_t>(got));
+                }
+                arrived_.notify_all();
                 continue;
             }
             if (got < 0 && errno == EINTR) {
@@ -89,6 +102,16 @@ private:
     }
 
     void read_until_finished() {
+        read_until_ended();
+        // Whatever a waiter is waiting for will not come any more.
+        {
+            const std::lock_guard lock(mutex_);
+            output_ended_ = true;
+        }
+        arrived_.notify_all();
+    }
+
+    void read_until_ended() {
         std::array<pollfd, 3> fds{
             {{out_.get(), POLLIN, 0}, {err_.get(), POLLIN, 0}, {wake_.read.get(), POLLIN, 0}}};
         std::array<std::string*, 2> targets{&output_, &errors_};
@@ -116,8 +139,10 @@ private:
     UniqueFd err_;
     Pipe wake_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
     std::string output_;
     std::string errors_;
+    bool output_ended_ = false;
     std::thread reader_;
 };
 
@@ -334,6 +359,12 @@ std::string ChildProcess::output() const {
 std::string ChildProcess::errors() const {
     assert(state_ && "a moved-from process has no output");
     return state_->capture->errors();
+}
+
+bool ChildProcess::wait_for_output(const std::function<bool(std::string_view)>& shows,
+                                   std::chrono::milliseconds bound) const {
+    assert(state_ && "a moved-from process has no output");
+    return state_->capture->wait_for_output(shows, bound);
 }
 
 } // namespace e2e

@@ -4,6 +4,7 @@
 #include <tl/expected.hpp>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -64,6 +65,10 @@ public:
 
     /// What the child wrote to standard output so far; complete once it has been waited for.
     [[nodiscard]] std::string output() const;
+    /// Waits at most `bound` until `shows` holds for what the child has written to standard
+    /// output so far, without polling: false when the bound passes or the output ends first.
+    [[nodiscard]] bool wait_for_output(const std::function<bool(std::string_view)>& shows,
+                                       std::chrono::milliseconds bound) const;
     /// The same for standard error.
     [[nodiscard]] std::string errors() const;
 

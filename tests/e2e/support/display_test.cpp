@@ -6,7 +6,7 @@
 namespace e2e {
 
 void DisplayTest::SetUp() {
-    auto server = XvfbServer::start(std::chrono::seconds(20));
+    auto server = XvfbServer::start(std::chrono::seconds(20), screen_size_);
     ASSERT_TRUE(server) << server.error();
     server_.emplace(std::move(*server));
     auto viewer = XConnection::open(server_->display());

@@ -14,6 +14,8 @@ class DisplayTest : public testing::Test {
 protected:
     void SetUp() override;
 
+    /// The screen `SetUp` gives the server; a test that needs more room sets it before.
+    WindowSize screen_size_ = XvfbServer::default_screen;
     std::optional<XvfbServer> server_;
     std::optional<XConnection> viewer_;
 };

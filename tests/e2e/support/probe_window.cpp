@@ -1,5 +1,6 @@
 #include "support/probe_window.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -58,6 +59,15 @@ tl::expected<ProbeWindow, std::string> ProbeWindow::create(const std::string& di
         return tl::unexpected(std::string("the probe window was never exposed"));
     }
     return ProbeWindow(std::move(*connection), window);
+}
+
+void ProbeWindow::set_owner(pid_t owner) {
+    auto* native = connection_.native();
+    // Xlib takes 32-bit properties as longs.
+    const long value = owner;
+    XChangeProperty(native, window_, XInternAtom(native, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(native, False);
 }
 
 void ProbeWindow::fill(PixelRect rect, Rgb colour) {

@@ -3,6 +3,7 @@
 #include "support/screenshot.hpp"
 #include "support/x_connection.hpp"
 
+#include <sys/types.h>
 #include <tl/expected.hpp>
 
 #include <chrono>
@@ -23,6 +24,10 @@ public:
 
     /// The window's id.
     [[nodiscard]] WindowId id() const { return window_; }
+
+    /// Names `owner` as the process that made the window (_NET_WM_PID), as a program's
+    /// toolkit does, and waits until the server has it.
+    void set_owner(pid_t owner);
 
     /// Paints `rect` in `colour` and waits until the server has done it.
     void fill(PixelRect rect, Rgb colour);

@@ -12,5 +12,7 @@ inline const std::string vantorel_program = VANTOREL_E2E_PROGRAM;
 inline const std::string xvfb_program = VANTOREL_E2E_XVFB;
 /// The input driver.
 inline const std::string xdotool_program = VANTOREL_E2E_XDOTOOL;
+/// The referee game server that online play runs against.
+inline const std::string test_server_program = VANTOREL_E2E_TEST_SERVER;
 
 } // namespace e2e

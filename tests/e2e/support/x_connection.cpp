@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,21 +24,36 @@ struct XFreeDeleter {
     void operator()(T* pointer) const { XFree(pointer); }
 };
 
-std::optional<std::string> read_title(Display* display, Window window) {
-    const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
+// One property of a window, as the server holds it.
+struct Property {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
+    std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> data;
+};
+
+// The property `name` of `window` in `type`, at most `length` 32-bit units of it; nothing when
+// the window has none.
+std::optional<Property> read_property(Display* display, Window window, const char* name, Atom type,
+                                      long length) {
+    Property property;
     unsigned long remaining = 0;
     unsigned char* raw = nullptr;
-    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8_string, &type,
-                           &format, &count, &remaining, &raw) == Success &&
-        raw != nullptr) {
-        const std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned(raw);
-        if (type == utf8_string && format == 8) {
-            return std::string(reinterpret_cast<const char*>(raw), count);
-        }
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
+                           type, &property.type, &property.format, &property.count, &remaining,
+                           &raw) != Success ||
+        raw == nullptr) {
+        return std::nullopt;
+    }
+    property.data.reset(raw);
+    return property;
+}
+
+std::optional<std::string> read_title(Display* display, Window window) {
+    const Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
+    if (const auto name = read_property(display, window, "_NET_WM_NAME", utf8_string, 1024);
+        name && name->type == utf8_string && name->format == 8) {
+        return std::string(reinterpret_cast<const char*>(name->data.get()), name->count);
     }
     char* name = nullptr;
     if (XFetchName(display, window, &name) != 0 && name != nullptr) {
@@ -47,8 +63,18 @@ std::optional<std::string> read_title(Display* display, Window window) {
     return std::nullopt;
 }
 
+std::optional<pid_t> read_owner(Display* display, Window window) {
+    const auto pid = read_property(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    if (!pid || pid->type != XA_CARDINAL || pid->format != 32 || pid->count != 1) {
+        return std::nullopt;
+    }
+    // Xlib hands 32-bit properties over as longs.
+    return static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(pid->data.get()));
+}
+
+// The first viewable window under `parent`, depth first, for which `wanted` holds.
 std::optional<Window> find_viewable_window(Display* display, Window parent,
-                                           std::string_view title) {
+                                           const std::function<bool(Window)>& wanted) {
     Window root = 0;
     Window parent_of_parent = 0;
     Window* children = nullptr;
@@ -63,15 +89,32 @@ std::optional<Window> find_viewable_window(Display* display, Window parent,
             attributes.map_state != IsViewable) {
             continue;
         }
-        if (read_title(display, children[i]) == title) {
+        if (wanted(children[i])) {
             return children[i];
         }
         // Under a window manager the program's window sits inside a frame.
-        if (auto nested = find_viewable_window(display, children[i], title)) {
+        if (auto nested = find_viewable_window(display, children[i], wanted)) {
             return nested;
         }
     }
     return std::nullopt;
+}
+
+template <typename Find>
+tl::expected<WindowId, std::string> wait_until_found(const Find& find, std::string_view wanted,
+                                                     std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        if (auto found = find()) {
+            return *found;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return tl::unexpected("no mapped window " + std::string(wanted) + " within " +
+                                  std::to_string(bound.count()) + " ms");
+        }
+        // Plain polling keeps this free of event plumbing; 20 ms is far below start-up time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // Scales one channel of a pixel to 8 bits whatever the visual's mask.
@@ -104,23 +147,29 @@ XConnection::~XConnection() = default;
 
 std::optional<WindowId> XConnection::find_window(std::string_view title) {
     auto* display = display_.get();
-    return find_viewable_window(display, DefaultRootWindow(display), title);
+    return find_viewable_window(display, DefaultRootWindow(display), [&](Window window) {
+        return read_title(display, window) == title;
+    });
+}
+
+std::optional<WindowId> XConnection::find_window(std::string_view title, pid_t owner) {
+    auto* display = display_.get();
+    return find_viewable_window(display, DefaultRootWindow(display), [&](Window window) {
+        return read_owner(display, window) == owner && read_title(display, window) == title;
+    });
 }
 
 tl::expected<WindowId, std::string> XConnection::wait_for_window(std::string_view title,
                                                                  std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (true) {
-        if (auto found = find_window(title)) {
-            return *found;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return tl::unexpected("no mapped window titled \"" + std::string(title) + "\" within " +
-                                  std::to_string(bound.count()) + " ms");
-        }
-        // Plain polling keeps this free of event plumbing; 20 ms is far below start-up time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return wait_until_found([&] { return find_window(title); },
+                            "titled \"" + std::string(title) + "\"", bound);
+}
+
+tl::expected<WindowId, std::string>
+XConnection::wait_for_window(std::string_view title, pid_t owner, std::chrono::milliseconds bound) {
+    return wait_until_found(
+        [&] { return find_window(title, owner); },
+        "titled \"" + std::string(title) + "\" of process " + std::to_string(owner), bound);
 }
 
 tl::expected<WindowSize, std::string> XConnection::read_window_size(WindowId window) {
@@ -129,6 +178,38 @@ tl::expected<WindowSize, std::string> XConnection::read_window_size(WindowId win
         return tl::unexpected(std::string("the window is gone"));
     }
     return WindowSize{attributes.width, attributes.height};
+}
+
+tl::expected<WindowPoint, std::string> XConnection::read_window_position(WindowId window) {
+    auto* display = display_.get();
+    WindowPoint position;
+    Window child = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &position.x,
+                              &position.y, &child) == 0) {
+        return tl::unexpected(std::string("the window is gone"));
+    }
+    return position;
+}
+
+tl::expected<void, std::string> XConnection::move_window(WindowId window, WindowPoint target,
+                                                         std::chrono::milliseconds bound) {
+    XMoveWindow(display_.get(), window, target.x, target.y);
+    XSync(display_.get(), False);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+        const auto position = read_window_position(window);
+        if (!position) {
+            return tl::unexpected(position.error());
+        }
+        if (*position == target) {
+            return {};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return tl::unexpected("the window stayed at (" + std::to_string(position->x) + ", " +
+                                  std::to_string(position->y) + ")");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 tl::expected<WindowPoint, std::string> XConnection::read_pointer(WindowId window) {

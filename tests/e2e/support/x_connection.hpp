@@ -2,6 +2,7 @@
 
 #include "support/screenshot.hpp"
 
+#include <sys/types.h>
 #include <tl/expected.hpp>
 
 #include <chrono>
@@ -46,12 +47,27 @@ public:
     /// The mapped window titled exactly `title`, if there is one now.
     [[nodiscard]] std::optional<WindowId> find_window(std::string_view title);
 
+    /// The mapped window titled exactly `title` that process `owner` made (its _NET_WM_PID),
+    /// if there is one now: programs that share a title are told apart by their process.
+    [[nodiscard]] std::optional<WindowId> find_window(std::string_view title, pid_t owner);
+
     /// Waits at most `bound` for a mapped window titled exactly `title`.
     [[nodiscard]] tl::expected<WindowId, std::string>
     wait_for_window(std::string_view title, std::chrono::milliseconds bound);
+    /// Waits at most `bound` for a mapped window titled exactly `title` made by `owner`.
+    [[nodiscard]] tl::expected<WindowId, std::string>
+    wait_for_window(std::string_view title, pid_t owner, std::chrono::milliseconds bound);
 
     /// The window's current size.
     [[nodiscard]] tl::expected<WindowSize, std::string> read_window_size(WindowId window);
+
+    /// Where the window's top left is on the screen.
+    [[nodiscard]] tl::expected<WindowPoint, std::string> read_window_position(WindowId window);
+
+    /// Moves the window so that its top left is at `target` on the screen, as a window manager
+    /// would, and waits at most `bound` for the server to have done it.
+    [[nodiscard]] tl::expected<void, std::string> move_window(WindowId window, WindowPoint target,
+                                                              std::chrono::milliseconds bound);
 
     /// Where the pointer is, relative to the window's top left (outside it when the pointer is).
     [[nodiscard]] tl::expected<WindowPoint, std::string> read_pointer(WindowId window);

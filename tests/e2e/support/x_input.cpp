@@ -94,4 +94,16 @@ tl::expected<void, std::string> press_keys(const std::string& display, WindowId 
                                  "--clearmodifiers", std::string(keys)});
 }
 
+tl::expected<void, std::string> hold_key(const std::string& display, WindowId window,
+                                         std::string_view key) {
+    return run_xdotool(
+        display, {"windowfocus", "--sync", std::to_string(window), "keydown", std::string(key)});
+}
+
+tl::expected<void, std::string> release_key(const std::string& display, WindowId window,
+                                            std::string_view key) {
+    return run_xdotool(
+        display, {"windowfocus", "--sync", std::to_string(window), "keyup", std::string(key)});
+}
+
 } // namespace e2e

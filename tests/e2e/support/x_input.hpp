@@ -19,4 +19,13 @@ namespace e2e {
 [[nodiscard]] tl::expected<void, std::string> press_keys(const std::string& display,
                                                          WindowId window, std::string_view keys);
 
+/// Gives `window` the keyboard focus and holds `key` (an xdotool key name such as "shift")
+/// down until `release_key`: a program that reads which keys are held at each frame sees it
+/// held for as long as the test needs, however slow its frames.
+[[nodiscard]] tl::expected<void, std::string> hold_key(const std::string& display, WindowId window,
+                                                       std::string_view key);
+/// Lets go of a key that `hold_key` holds.
+[[nodiscard]] tl::expected<void, std::string> release_key(const std::string& display,
+                                                          WindowId window, std::string_view key);
+
 } // namespace e2e

@@ -51,7 +51,8 @@ tl::expected<std::string, std::string> read_display_number(int fd,
 
 } // namespace
 
-tl::expected<XvfbServer, std::string> XvfbServer::start(std::chrono::milliseconds bound) {
+tl::expected<XvfbServer, std::string> XvfbServer::start(std::chrono::milliseconds bound,
+                                                        WindowSize screen) {
     std::array<int, 2> fds{};
     if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
         return tl::unexpected(std::string("pipe2: ") + std::strerror(errno));
@@ -60,9 +61,13 @@ tl::expected<XvfbServer, std::string> XvfbServer::start(std::chrono::millisecond
     const int report_fd = display_pipe.write.get();
 
     ChildProcess::Options options;
-    options.arguments = {
-        "-displayfd", std::to_string(report_fd), "-screen", "0", "1920x1080x24", "-nolisten",
-        "tcp"};
+    options.arguments = {"-displayfd",
+                         std::to_string(report_fd),
+                         "-screen",
+                         "0",
+                         std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
+                         "-nolisten",
+                         "tcp"};
     options.environment = make_base_environment();
     options.inherited_fds = {report_fd};
     auto process = ChildProcess::start(xvfb_program, std::move(options));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/child_process.hpp"
+#include "support/x_connection.hpp"
 
 #include <tl/expected.hpp>
 
@@ -14,10 +15,13 @@ namespace e2e {
 /// running side by side never collide), stopped when the object goes.
 class XvfbServer {
 public:
-    /// Starts Xvfb with one 1920x1080 24-bit screen and waits at most `bound` for it to
+    /// The size of the screen unless a test asks for another.
+    static constexpr WindowSize default_screen{1920, 1080};
+
+    /// Starts Xvfb with one 24-bit screen of `screen` and waits at most `bound` for it to
     /// report its display.
     [[nodiscard]] static tl::expected<XvfbServer, std::string>
-    start(std::chrono::milliseconds bound);
+    start(std::chrono::milliseconds bound, WindowSize screen = default_screen);
 
     XvfbServer(XvfbServer&& other) noexcept
         : process_(std::move(other.process_)), display_(std::exchange(other.display_, {})) {}

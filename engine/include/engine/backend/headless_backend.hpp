@@ -64,6 +64,8 @@ public:
     [[nodiscard]] tl::expected<Image, std::string> render();
     /// How many rendered texts the renderer keeps as textures.
     [[nodiscard]] std::size_t cached_text_count() const;
+    /// How many pixels those textures hold together.
+    [[nodiscard]] std::size_t cached_text_pixels() const;
 
 private:
     struct State;
