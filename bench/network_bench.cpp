@@ -10,6 +10,7 @@
 #include "net/channel.hpp"
 #include "net/connection.hpp"
 #include "net/network_thread.hpp"
+#include "ratio_reporter.hpp"
 #include "support/process_stats.hpp"
 
 #include <shared/protocol/client_message.hpp>
@@ -33,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -234,43 +234,6 @@ void idle_cpu(benchmark::State& state, ScriptedServer* server) {
         per_window / 1e6 * static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-/// Prints the usual table, then each measured counter against its peer's from the same run.
-class CounterRatioReporter final : public benchmark::ConsoleReporter {
-public:
-    struct Pair {
-        std::string measured;
-        std::string peer;
-        std::string counter;
-    };
-    explicit CounterRatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            for (const auto& [name, counter] : run.counters) {
-                values_[run.run_name.function_name + "/" + name] = counter.value;
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const Pair& pair : pairs_) {
-            const auto m = values_.find(pair.measured + "/" + pair.counter);
-            const auto p = values_.find(pair.peer + "/" + pair.counter);
-            if (m == values_.end() || p == values_.end()) {
-                continue;
-            }
-            std::printf("%s %s = %.3f x %s (%.1f vs %.1f)\n", pair.measured.c_str(),
-                        pair.counter.c_str(), p->second != 0 ? m->second / p->second : 0.0,
-                        pair.peer.c_str(), m->second, p->second);
-        }
-    }
-
-private:
-    std::vector<Pair> pairs_;
-    std::map<std::string, double> values_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -309,7 +272,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("idle_cpu_without_connection", idle_cpu, nullptr)->Iterations(1);
     benchmark::RegisterBenchmark("idle_cpu_with_connection", idle_cpu, &ws)->Iterations(1);
 
-    CounterRatioReporter reporter({
+    bench::CounterRatioReporter reporter({
         {"client_ws_connection_memory", "bare_beast_ws_connection_memory", "kib_per_connection"},
         {"client_wss_connection_memory", "bare_beast_wss_connection_memory", "kib_per_connection"},
         {"idle_cpu_with_connection", "idle_cpu_without_connection", "cpu_us_per_2s"},

@@ -4,12 +4,20 @@
 // waiting for the player, result), the bot's delay after each miss that passes it the turn, and
 // the time from the close request to the end of the process after the whole game.
 //
+// Then the same program is started again against a game server of this process (the test
+// referee, over ws on 127.0.0.1) and driven by clicks and keys to an online match against an
+// opponent played here: it queues first, so it starts, and then never fires, so the program
+// waits for the opponent's shot. There: the processor time over the idle period, the peak
+// resident memory and the threads (the network thread among them), and the time to close with
+// the connection open.
+//
 // Several programs (say, before and after a change) are measured one after the other in the same
 // run, each on a fresh server; the figures come out side by side.
 //
 // program_measure [--idle-seconds N] PROGRAM [PROGRAM...]
 //
 // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION are passed on to the programs when set.
+#include "online_opponent.hpp"
 #include "support/child_process.hpp"
 #include "support/game_screens.hpp"
 #include "support/x_connection.hpp"
@@ -17,6 +25,7 @@
 #include "support/xvfb_server.hpp"
 
 #include <X11/Xlib.h>
+#include <test_server/referee_server.hpp>
 #include <tl/expected.hpp>
 
 #include <algorithm>
@@ -26,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +48,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace e2e::screens;
 using Clock = std::chrono::steady_clock;
+using bench::OnlineOpponent;
 
 constexpr auto screen_bound = 10s;
 // The bot keeps the turn while it hits, 0.8 s a shot: twenty hits in a row at the most.
@@ -47,6 +58,15 @@ constexpr auto settle_time = 2s;
 struct Idle {
     std::string screen;
     double cpu_percent = 0;
+    // 0.000 % may still be 10 us or 200: the time itself tells them apart.
+    long long cpu_microseconds = 0;
+};
+
+/// The online match waiting for the opponent's shot.
+struct OnlineFigures {
+    long peak_rss_kb = 0;
+    long threads = 0;
+    double close_ms = 0;
 };
 
 struct Figures {
@@ -57,6 +77,7 @@ struct Figures {
     std::vector<Idle> idle;
     std::vector<double> bot_delays_ms;
     double close_ms = 0;
+    OnlineFigures online;
 };
 
 double milliseconds(Clock::duration d) {
@@ -113,9 +134,12 @@ public:
     tl::expected<Figures, std::string> measure(const std::string& program,
                                                std::chrono::seconds idle_time) {
         idle_time_ = idle_time;
-        if (auto started = start(program); !started) {
+        auto started = start(program, {});
+        if (!started) {
             return tl::unexpected(started.error());
         }
+        figures_.window_ms = started->window_ms;
+        figures_.menu_ms = started->menu_ms;
         auto steps = {&Session::on_menu, &Session::on_placement, &Session::through_the_match,
                       &Session::on_result};
         for (const auto step : steps) {
@@ -123,24 +147,34 @@ public:
                 return tl::unexpected(done.error());
             }
         }
-        const auto requested = Clock::now();
-        if (auto sent = viewer_.send_close_request(window_); !sent) {
-            return tl::unexpected(sent.error());
+        auto closed = close();
+        if (!closed) {
+            return tl::unexpected(closed.error());
         }
-        if (auto ended = program_->wait_for_exit(10s); !ended) {
-            return tl::unexpected("closing: " + ended.error());
+        figures_.close_ms = *closed;
+        if (auto online = through_an_online_match(program); !online) {
+            return tl::unexpected("online: " + online.error());
         }
-        figures_.close_ms = milliseconds(Clock::now() - requested);
         return figures_;
     }
 
 private:
     using Step = tl::expected<void, std::string>;
 
-    Step start(const std::string& program) {
+    struct StartTimes {
+        double window_ms = 0;
+        double menu_ms = 0;
+    };
+
+    /// Starts `program` with `extra` on top of its environment and waits for its menu.
+    tl::expected<StartTimes, std::string> start(const std::string& program,
+                                                const e2e::Environment& extra) {
         e2e::ChildProcess::Options options;
         options.environment = e2e::make_base_environment();
         options.environment["DISPLAY"] = server_.display();
+        for (const auto& [name, value] : extra) {
+            options.environment[name] = value;
+        }
         for (const char* name : {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"}) {
             if (const char* value = std::getenv(name)) {
                 options.environment[name] = value;
@@ -162,7 +196,8 @@ private:
             }
             std::this_thread::sleep_for(1ms);
         }
-        figures_.window_ms = milliseconds(Clock::now() - started);
+        StartTimes times;
+        times.window_ms = milliseconds(Clock::now() - started);
         // Down the menu's column of three buttons of 300 pixels, left of their labels.
         while (true) {
             auto size = viewer_.read_window_size(window_);
@@ -179,8 +214,20 @@ private:
             }
             std::this_thread::sleep_for(1ms);
         }
-        figures_.menu_ms = milliseconds(Clock::now() - started);
-        return {};
+        times.menu_ms = milliseconds(Clock::now() - started);
+        return times;
+    }
+
+    /// Asks the window to close; the time until the process has ended.
+    tl::expected<double, std::string> close() {
+        const auto requested = Clock::now();
+        if (auto sent = viewer_.send_close_request(window_); !sent) {
+            return tl::unexpected(sent.error());
+        }
+        if (auto ended = program_->wait_for_exit(10s); !ended) {
+            return tl::unexpected("closing: " + ended.error());
+        }
+        return milliseconds(Clock::now() - requested);
     }
 
     /// Pictures of the window every 50 ms until one `shows`, at most `bound`.
@@ -218,7 +265,8 @@ private:
         const long long used = cpu_nanoseconds(program_->pid()) - before;
         const double wall =
             std::chrono::duration<double, std::nano>(Clock::now() - started).count();
-        figures_.idle.push_back({std::move(screen), 100.0 * static_cast<double>(used) / wall});
+        figures_.idle.push_back(
+            {std::move(screen), 100.0 * static_cast<double>(used) / wall, used / 1000});
     }
 
     Step on_menu() {
@@ -365,6 +413,102 @@ private:
         return {};
     }
 
+    /// A fresh start of `program` against a referee of this process, from the menu to the online
+    /// match waiting for the opponent, measured there and closed.
+    Step through_an_online_match(const std::string& program) {
+        auto referee = test_server::RefereeServer::start();
+        if (!referee) {
+            return tl::unexpected("no game server: " + referee.error());
+        }
+        auto opponent = OnlineOpponent::queue_at((*referee)->port());
+        if (!opponent) {
+            return tl::unexpected(opponent.error());
+        }
+        if (auto started = start(program, {{"SERVER_URL", (*referee)->url()}}); !started) {
+            return tl::unexpected(started.error());
+        }
+        for (const auto step : {&Session::to_the_waiting_room, &Session::through_the_placement}) {
+            if (auto done = (this->*step)(*opponent); !done) {
+                return done;
+            }
+        }
+        measure_idle("online match");
+        figures_.online.peak_rss_kb = status_value(program_->pid(), "VmHWM");
+        figures_.online.threads = status_value(program_->pid(), "Threads");
+        auto closed = close();
+        if (!closed) {
+            return tl::unexpected(closed.error());
+        }
+        figures_.online.close_ms = *closed;
+        return {};
+    }
+
+    /// "Jugar Online", a nickname typed, "Buscar Partida"; the opponent declares itself ready.
+    Step to_the_waiting_room(OnlineOpponent& opponent) {
+        auto menu = wait_for(shows_menu, screen_bound, "the menu");
+        if (!menu) {
+            return tl::unexpected(menu.error());
+        }
+        if (auto clicked = click(patches(*menu, button_blue, 300, 60)[1]); !clicked) {
+            return clicked;
+        }
+        auto online_menu = wait_for(shows_online_menu, screen_bound, "the online menu");
+        if (!online_menu) {
+            return tl::unexpected(online_menu.error());
+        }
+        for (const char* key : {"shift+m", "a", "r", "i", "n", "a"}) {
+            if (auto typed = e2e::press_keys(server_.display(), window_, key); !typed) {
+                return typed;
+            }
+        }
+        if (auto clicked = click(patches(*online_menu, button_blue, 300, 60)[0]); !clicked) {
+            return clicked;
+        }
+        return opponent.ready_when_matched();
+    }
+
+    /// "Estoy Listo!", then "Aleatorio" and "Enviar Flota" against the opponent's random fleet,
+    /// on to the match with the opponent to fire.
+    Step through_the_placement(OnlineOpponent& opponent) {
+        auto waiting = wait_for(shows_waiting_room, screen_bound, "the waiting room");
+        if (!waiting) {
+            return tl::unexpected(waiting.error());
+        }
+        if (auto clicked = click(patches(*waiting, button_blue, 300, 60)[0]); !clicked) {
+            return clicked;
+        }
+        if (auto placed = opponent.place_fleet_when_asked(); !placed) {
+            return placed;
+        }
+        auto placement = wait_for(shows_placement, screen_bound, "the online placement screen");
+        if (!placement) {
+            return tl::unexpected(placement.error());
+        }
+        const auto buttons = patches(*placement, button_blue, 200, 50);
+        if (auto clicked = click(buttons[0]); !clicked) {
+            return clicked;
+        }
+        if (auto placed =
+                wait_for([](const auto& shot) { return patches(shot, ship, 35, 35).size() == 20; },
+                         screen_bound, "a random fleet");
+            !placed) {
+            return tl::unexpected(placed.error());
+        }
+        if (auto clicked = click(buttons[1]); !clicked) {
+            return clicked;
+        }
+        if (auto starts = opponent.starts_the_match(); !starts || !*starts) {
+            return tl::unexpected(starts ? "the match is the program's to start" : starts.error());
+        }
+        const auto opponents_turn = [](const e2e::Screenshot& shot) {
+            return shows_match(shot) && e2e::count_pixels(shot, green) == 0;
+        };
+        if (auto match = wait_for(opponents_turn, screen_bound, "the opponent's turn"); !match) {
+            return tl::unexpected(match.error());
+        }
+        return {};
+    }
+
     e2e::XvfbServer server_;
     e2e::XConnection viewer_;
     std::optional<e2e::ChildProcess> program_;
@@ -434,12 +578,18 @@ int main(int argc, char** argv) {
                     static_cast<double>(f.peak_rss_kb) / 1024);
         std::printf("  threads on the menu        %8ld\n", f.threads);
         for (const Idle& idle : f.idle) {
-            std::printf("  idle CPU, %-16s %8.3f %% of a core over %lld s\n", idle.screen.c_str(),
-                        idle.cpu_percent, static_cast<long long>(idle_time.count()));
+            std::printf("  idle CPU, %-16s %8.3f %% of a core (%lld us) over %lld s\n",
+                        idle.screen.c_str(), idle.cpu_percent, idle.cpu_microseconds,
+                        static_cast<long long>(idle_time.count()));
         }
         std::printf("  bot delay after a miss     %s (min / median / max)\n",
                     spread(f.bot_delays_ms).c_str());
         std::printf("  close request to exit      %8.0f ms\n", f.close_ms);
+        std::printf("  online match, waiting for the opponent's shot:\n");
+        std::printf("    peak RSS                 %8.1f MB\n",
+                    static_cast<double>(f.online.peak_rss_kb) / 1024);
+        std::printf("    threads                  %8ld\n", f.online.threads);
+        std::printf("    close request to exit    %8.0f ms\n", f.online.close_ms);
     }
     return 0;
 }

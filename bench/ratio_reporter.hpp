@@ -63,6 +63,46 @@ private:
     std::map<std::string, Median> medians_;
 };
 
+/// Prints the usual table, then each measured counter against its peer's from the same run:
+/// for figures that are not times (memory, processor time over a window, a median of samples).
+class CounterRatioReporter final : public benchmark::ConsoleReporter {
+public:
+    /// `measured` and `peer` are benchmark names without arguments; `counter` names one of
+    /// their counters.
+    struct Pair {
+        std::string measured;
+        std::string peer;
+        std::string counter;
+    };
+    explicit CounterRatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            for (const auto& [name, counter] : run.counters) {
+                values_[run.run_name.function_name + "/" + name] = counter.value;
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const Pair& pair : pairs_) {
+            const auto m = values_.find(pair.measured + "/" + pair.counter);
+            const auto p = values_.find(pair.peer + "/" + pair.counter);
+            if (m == values_.end() || p == values_.end()) {
+                continue;
+            }
+            std::printf("%s %s = %.3f x %s (%.1f vs %.1f)\n", pair.measured.c_str(),
+                        pair.counter.c_str(), p->second != 0 ? m->second / p->second : 0.0,
+                        pair.peer.c_str(), m->second, p->second);
+        }
+    }
+
+private:
+    std::vector<Pair> pairs_;
+    std::map<std::string, double> values_;
+};
+
 /// Runs the registered benchmarks with a `RatioReporter` over `pairs`.
 inline int run_with_ratios(int argc, char** argv,
                            std::vector<std::pair<std::string, std::string>> pairs) {
