@@ -250,6 +250,21 @@ private:
         }
     }
 
+    // Clicks the placement screen's first button, "Aleatorio", waits for the twenty ship
+    // squares of a fleet, then clicks the second, which sends it on.
+    Step place_random_fleet(const std::vector<e2e::PixelRect>& buttons) {
+        if (auto clicked = click(buttons[0]); !clicked) {
+            return clicked;
+        }
+        if (auto placed =
+                wait_for([](const auto& shot) { return patches(shot, ship, 35, 35).size() == 20; },
+                         screen_bound, "a random fleet");
+            !placed) {
+            return tl::unexpected(placed.error());
+        }
+        return click(buttons[1]);
+    }
+
     Step click(const e2e::PixelRect& target) {
         return e2e::click_in_window(server_.display(), window_, target.x + target.width / 2,
                                     target.y + target.height / 2);
@@ -296,17 +311,8 @@ private:
 
     Step through_the_match() {
         // "Aleatorio", then "Listo".
-        if (auto clicked = click(placement_buttons_[0]); !clicked) {
-            return clicked;
-        }
-        if (auto placed =
-                wait_for([](const auto& shot) { return patches(shot, ship, 35, 35).size() == 20; },
-                         screen_bound, "a random fleet");
-            !placed) {
-            return tl::unexpected(placed.error());
-        }
-        if (auto clicked = click(placement_buttons_[1]); !clicked) {
-            return clicked;
+        if (auto placed = place_random_fleet(placement_buttons_); !placed) {
+            return placed;
         }
         auto match = wait_for(shows_match, screen_bound, "the match");
         if (!match) {
@@ -484,18 +490,9 @@ private:
         if (!placement) {
             return tl::unexpected(placement.error());
         }
-        const auto buttons = patches(*placement, button_blue, 200, 50);
-        if (auto clicked = click(buttons[0]); !clicked) {
-            return clicked;
-        }
-        if (auto placed =
-                wait_for([](const auto& shot) { return patches(shot, ship, 35, 35).size() == 20; },
-                         screen_bound, "a random fleet");
-            !placed) {
-            return tl::unexpected(placed.error());
-        }
-        if (auto clicked = click(buttons[1]); !clicked) {
-            return clicked;
+        // "Aleatorio", then "Enviar Flota".
+        if (auto placed = place_random_fleet(patches(*placement, button_blue, 200, 50)); !placed) {
+            return placed;
         }
         if (auto starts = opponent.starts_the_match(); !starts || !*starts) {
             return tl::unexpected(starts ? "the match is the program's to start" : starts.error());
