@@ -128,8 +128,8 @@ TEST_F(MessageFlowTest, RequestCarriesTheTargetAndTheHostWithItsPort) {
     const Case cases[] = {
         {"path and query unchanged", "127.0.0.1", "/juego/sala?id=3&nombre=a%20b",
          "/juego/sala?id=3&nombre=a%20b"},
-        {"no path", "localhost", "", "/"},
-        {"query without a path", "localhost", "?sala=7", "/?sala=7"},
+        {"no path", "127.0.0.1", "", "/"},
+        {"query without a path", "127.0.0.1", "?sala=7", "/?sala=7"},
     };
     std::size_t id = 0;
     for (const Case& c : cases) {
