@@ -71,7 +71,7 @@ void update_info_text(engine::ecs::Res<PlacementState> placement,
     if (!placement.is_changed()) {
         return;
     }
-    placement::show_status(lines, info_text(*placement));
+    set_texts(lines, info_text(*placement));
 }
 
 void cleanup_placement(engine::ecs::Commands commands) {

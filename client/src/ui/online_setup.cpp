@@ -1,6 +1,7 @@
 #include "ui/online_setup.hpp"
 
 #include "ui/board_renderer.hpp"
+#include "ui/common.hpp"
 
 #include <engine/app/app.hpp>
 #include <shared/protocol/client_message.hpp>
@@ -72,7 +73,7 @@ void update_online_info_text(
     if (!placement.is_changed() && !fleet_sent.is_changed()) {
         return;
     }
-    placement::show_status(lines, info_text(*placement, *fleet_sent));
+    set_texts(lines, info_text(*placement, *fleet_sent));
 }
 
 void cleanup_online_setup(engine::ecs::Commands commands) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-// What the two placement screens share: their layout, the board input and the status line.
+// What the two placement screens share: their layout and the board input.
 namespace client::ui::placement {
 
 /// The placement cells whose interaction changed since the system last ran.
@@ -74,17 +74,6 @@ void spawn_placement_screen(engine::ecs::Commands& commands, const shared::game:
                 });
             });
     });
-}
-
-/// Shows `text` on every status line that does not show it yet.
-template <class Marker>
-void show_status(const engine::ecs::Query<engine::ui::Text, engine::ecs::With<Marker>>& lines,
-                 const std::string& text) {
-    for (const engine::ecs::Mut<engine::ui::Text>& line : lines) {
-        if (line->value != text) {
-            line.write().value = text;
-        }
-    }
 }
 
 } // namespace client::ui::placement
