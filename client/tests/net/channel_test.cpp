@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,6 +54,66 @@ TEST(ChannelTest, TakeAllTakesWhatWaitsAndTellsWhetherMoreCanCome) {
     auto second = receiver.take_all();
     EXPECT_EQ(second.values, (std::deque<int>{3}));
     EXPECT_TRUE(second.disconnected);
+}
+
+// A take of at most n leaves the rest in order, and the end shows only once they are taken.
+TEST(ChannelTest, TakeOfAtMostNLeavesTheRestInOrder) {
+    auto [sender, receiver] = make_channel<int>();
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(sender.send(i), static_cast<std::size_t>(i)) << "the count waiting";
+    }
+    { [[maybe_unused]] const auto gone = std::move(sender); }
+
+    struct Step {
+        std::size_t most;
+        std::deque<int> values;
+        std::size_t left;
+        bool disconnected;
+    };
+    const Step steps[] = {
+        {2, {1, 2}, 3, false}, {0, {}, 3, false}, {2, {3, 4}, 1, false}, {2, {5}, 0, true}};
+    for (const Step& step : steps) {
+        const auto batch = receiver.take(step.most);
+        EXPECT_EQ(batch.values, step.values);
+        EXPECT_EQ(batch.left, step.left);
+        EXPECT_EQ(batch.disconnected, step.disconnected);
+    }
+}
+
+// A sender that stops when too much waits must hear of every take and of the receiver's end,
+// or it would wait for ever.
+TEST(ChannelTest, SenderWakerRunsOnEachTakeAndWhenTheReceiverGoes) {
+    auto [sender, receiver] = make_channel<int>();
+    int wakes = 0;
+    sender.set_waker([&wakes] { ++wakes; });
+    ASSERT_TRUE(sender.send(1));
+    ASSERT_TRUE(sender.send(2));
+    ASSERT_TRUE(sender.send(3));
+    EXPECT_EQ(wakes, 0) << "sending wakes only the receiver";
+    EXPECT_EQ(sender.waiting(), 3U);
+
+    (void)receiver.take(1);
+    EXPECT_EQ(wakes, 1);
+    (void)receiver.try_receive();
+    EXPECT_EQ(wakes, 2);
+    (void)receiver.take(0);
+    EXPECT_EQ(wakes, 2) << "a take that took nothing made no room";
+    EXPECT_EQ(sender.waiting(), 1U);
+
+    { [[maybe_unused]] const auto gone = std::move(receiver); }
+    EXPECT_EQ(wakes, 3);
+    EXPECT_EQ(sender.waiting(), 0U);
+}
+
+TEST(ChannelTest, SenderWakerStopsOnceCleared) {
+    auto [sender, receiver] = make_channel<int>();
+    int wakes = 0;
+    sender.set_waker([&wakes] { ++wakes; });
+    ASSERT_TRUE(sender.send(1));
+    sender.set_waker({});
+    (void)receiver.take_all();
+    { [[maybe_unused]] const auto gone = std::move(receiver); }
+    EXPECT_EQ(wakes, 0);
 }
 
 TEST(ChannelTest, WakerRunsOnEverySendAndWhenTheSenderGoesUntilCleared) {
