@@ -2,9 +2,9 @@
 
 #include <tl/expected.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <limits>

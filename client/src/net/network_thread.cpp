@@ -8,7 +8,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -19,7 +20,7 @@
 
 namespace client::net {
 
-/// What the registry and one network thread share: the way to close that thread's connection
+/// What the registry and one network thread share: the ways to end that thread's connection
 /// while its io_context runs, and whether the thread has finished.
 class ThreadControl {
 public:
@@ -32,29 +33,61 @@ public:
         }
     }
 
-    /// Lets `request_stop` reach the connection through `stop` until the returned guard goes;
-    /// the guard must go before the io_context that `stop` posts to.
-    [[nodiscard]] auto attach(std::function<void()> stop) {
+    /// Stops the io_context now, or before it runs: whatever is pending is dropped unfinished.
+    void request_abort() {
+        const std::lock_guard lock(mutex_);
+        abort_requested_ = true;
+        if (abort_) {
+            abort_();
+        }
+    }
+
+    /// Lets the requests reach the connection through `stop` and `abort` until the returned
+    /// guard goes; the guard must go before the io_context that they act on.
+    [[nodiscard]] auto attach(std::function<void()> stop, std::function<void()> abort) {
         const std::lock_guard lock(mutex_);
         stop_ = std::move(stop);
+        abort_ = std::move(abort);
         if (stop_requested_) {
             stop_();
+        }
+        if (abort_requested_) {
+            abort_();
         }
         auto detach = [](ThreadControl* control) {
             const std::lock_guard guard(control->mutex_);
             control->stop_ = nullptr;
+            control->abort_ = nullptr;
         };
         return std::unique_ptr<ThreadControl, decltype(detach)>(this, detach);
     }
 
-    void mark_finished() { finished_.store(true, std::memory_order_release); }
-    [[nodiscard]] bool finished() const { return finished_.load(std::memory_order_acquire); }
+    /// The thread's last step: it touches nothing of the program's after this.
+    void mark_finished() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        finished_changed_.notify_all();
+    }
+    [[nodiscard]] bool finished() {
+        const std::lock_guard lock(mutex_);
+        return finished_;
+    }
+    /// Whether the thread finished by `deadline`.
+    [[nodiscard]] bool wait_until_finished(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return finished_changed_.wait_until(lock, deadline, [this] { return finished_; });
+    }
 
 private:
     std::mutex mutex_;
+    std::condition_variable finished_changed_;
     std::function<void()> stop_;
+    std::function<void()> abort_;
     bool stop_requested_ = false;
-    std::atomic<bool> finished_ = false;
+    bool abort_requested_ = false;
+    bool finished_ = false;
 };
 
 namespace {
@@ -83,7 +116,7 @@ tl::expected<void, std::string> prepare_tls(ssl::context& tls) {
 
 // Runs one connection from its attempt to its end. The channel ends go when it returns (at
 // the latest), which tells the main loop that nothing more comes.
-void run_connection(ConnectionEnds ends, ThreadControl& control) {
+void run_connection(ConnectionEnds ends, ConnectionLimits limits, ThreadControl& control) {
     auto url = parse_url(ends.url);
     if (!url) {
         net_logger()->error("Error conectando: invalid URL: {}", url.error());
@@ -99,14 +132,16 @@ void run_connection(ConnectionEnds ends, ThreadControl& control) {
             return;
         }
     }
-    const auto attached =
-        control.attach(start_session(ioc, tls ? &*tls : nullptr, std::move(*url), std::move(ends)));
+    const auto attached = control.attach(
+        start_session(ioc, tls ? &*tls : nullptr, std::move(*url), std::move(ends), limits),
+        [&ioc] { ioc.stop(); });
     ioc.run();
 }
 
-void run_network_thread(ConnectionEnds ends, ThreadControl& control) noexcept {
+void run_network_thread(ConnectionEnds ends, ConnectionLimits limits,
+                        ThreadControl& control) noexcept {
     try {
-        run_connection(std::move(ends), control);
+        run_connection(std::move(ends), limits, control);
     } catch (const std::exception& e) {
         // Only the set-up can throw (no memory, no file descriptor for the io_context).
         net_logger()->error("Error conectando: {}", e.what());
@@ -117,11 +152,15 @@ void run_network_thread(ConnectionEnds ends, ThreadControl& control) noexcept {
 } // namespace
 
 NetworkThreads::~NetworkThreads() {
-    // All asked first, then all joined: the waits for silent servers overlap.
+    // All asked first, then all waited for: the waits for silent servers overlap.
     for (Running& running : running_) {
         running.control->request_stop();
     }
+    const auto deadline = std::chrono::steady_clock::now() + EXIT_WAIT;
     for (Running& running : running_) {
+        if (!running.control->wait_until_finished(deadline)) {
+            running.control->request_abort();
+        }
         running.thread.join();
     }
 }
@@ -138,8 +177,8 @@ void NetworkThreads::start(ConnectionEnds ends) {
     running_.reserve(running_.size() + 1); // so that no throw can orphan a started thread
     auto control = std::make_shared<ThreadControl>();
     try {
-        std::thread thread([control, ends = std::move(ends)]() mutable {
-            run_network_thread(std::move(ends), *control);
+        std::thread thread([control, ends = std::move(ends), limits = limits_]() mutable {
+            run_network_thread(std::move(ends), limits, *control);
         });
         running_.push_back(Running{std::move(thread), std::move(control)});
     } catch (const std::system_error& e) {
@@ -149,8 +188,8 @@ void NetworkThreads::start(ConnectionEnds ends) {
     }
 }
 
-NetworkConnector make_network_connector() {
-    auto threads = std::make_shared<NetworkThreads>();
+NetworkConnector make_network_connector(ConnectionLimits limits) {
+    auto threads = std::make_shared<NetworkThreads>(limits);
     return NetworkConnector{
         [threads = std::move(threads)](ConnectionEnds ends) { threads->start(std::move(ends)); }};
 }

@@ -7,11 +7,11 @@
 namespace client::net {
 
 std::function<void()> start_session(boost::asio::io_context& ioc, boost::asio::ssl::context* tls,
-                                    ServerUrl url, ConnectionEnds ends) {
+                                    ServerUrl url, ConnectionEnds ends, ConnectionLimits limits) {
     if (url.secure) {
-        return session_detail::start_tls(ioc, tls, std::move(url), std::move(ends));
+        return session_detail::start_tls(ioc, tls, std::move(url), std::move(ends), limits);
     }
-    return session_detail::start<false>(ioc, tls, std::move(url), std::move(ends));
+    return session_detail::start<false>(ioc, tls, std::move(url), std::move(ends), limits);
 }
 
 } // namespace client::net

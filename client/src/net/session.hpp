@@ -6,10 +6,18 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 
+#include <chrono>
 #include <functional>
 #include <utility> // before Boost.Asio
 
 namespace client::net {
+
+/// How long a connection may take to open. The default is the program's; tests shorten it.
+struct ConnectionLimits {
+    /// Resolving, connecting, the TLS handshake and the WebSocket handshake together, from the
+    /// start of the attempt; past it the attempt fails naming the step that ran out of time.
+    std::chrono::milliseconds attempt = std::chrono::seconds(10);
+};
 
 /// Opens the WebSocket connection of `ends` to `url` on `ioc` and keeps it going there until
 /// it ends: the server's text messages go to `ends.incoming`, the client's messages from
@@ -19,6 +27,6 @@ namespace client::net {
 /// `ioc` is destroyed.
 [[nodiscard]] std::function<void()> start_session(boost::asio::io_context& ioc,
                                                   boost::asio::ssl::context* tls, ServerUrl url,
-                                                  ConnectionEnds ends);
+                                                  ConnectionEnds ends, ConnectionLimits limits);
 
 } // namespace client::net

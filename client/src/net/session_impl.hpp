@@ -3,6 +3,7 @@
 // One WebSocket connection on the network thread, for ws and for wss. Only session.cpp and
 // session_tls.cpp include this: each instantiates one kind, a long compile of its own.
 
+#include "net/name_lookup.hpp"
 #include "net/session.hpp"
 
 #include <engine/log/logger.hpp>
@@ -23,6 +24,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -43,67 +45,84 @@ using shared::protocol::ClientMessage;
 using shared::protocol::ServerMessage;
 
 // How long a closing client waits for the server to answer its close before it drops the
-// socket: a silent server must not keep the thread, or the program's exit, waiting.
+// socket: a silent server must not keep the thread waiting.
 inline constexpr auto CLOSE_ANSWER_BOUND = std::chrono::seconds(1);
 
-// A read buffer grown past this by one large message is given back once the message is
-// handled, so that one burst does not pin its memory for the rest of the connection.
-inline constexpr std::size_t RETAINED_READ_BUFFER = 64 * 1024;
+// The largest server message read; the protocol's largest is far below it, and one above it
+// ends the connection, so neither a message nor the read buffer can take the program's memory.
+inline constexpr std::size_t MESSAGE_SIZE_LIMIT = 64 * 1024;
+
+// Reading stops while this many messages wait for the main loop, and goes on once it has taken
+// some: the socket's own buffers then slow a server that floods, and memory stays bounded.
+inline constexpr std::size_t READ_PAUSE_AT = 1024;
 
 using Strand = asio::strand<asio::io_context::executor_type>;
+
+// Beast's own time limits end a step with `timeout`, whose text speaks of a socket.
+inline std::string describe_failure(const beast::error_code& ec) {
+    return ec == beast::error::timeout ? std::string("timed out") : ec.message();
+}
 
 // OpenSSL's verdict on the certificate says more than the handshake's "certificate verify
 // failed": which check refused it.
 inline std::string describe_tls_failure(SSL* ssl, const beast::error_code& ec) {
     const long verdict = SSL_get_verify_result(ssl);
     if (verdict == X509_V_OK) {
-        return ec.message();
+        return describe_failure(ec);
     }
     return fmt::format("{} ({})", ec.message(), X509_verify_cert_error_string(verdict));
 }
 
 /// One WebSocket connection on the network thread: the handler chain from resolving to the
-/// opening handshake, then one read loop and one write in flight with a queue in front.
-/// `Tls` picks wss over ws.
+/// opening handshake within one deadline, then one read loop that pauses while the main loop is
+/// behind, and one write in flight with a queue in front. `Tls` picks wss over ws.
 template <bool Tls>
 class Session : public std::enable_shared_from_this<Session<Tls>> {
     using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
                                       websocket::stream<beast::tcp_stream>>;
 
 public:
-    Session(asio::io_context& ioc, ssl::context* tls, ServerUrl url, ConnectionEnds ends)
-        : strand_(asio::make_strand(ioc)), resolver_(strand_), ws_(make_stream(strand_, tls)),
-          close_timer_(strand_), url_(std::move(url)), url_text_(std::move(ends.url)),
-          incoming_(std::move(ends.incoming)), outgoing_(std::move(ends.outgoing)) {}
+    Session(asio::io_context& ioc, ssl::context* tls, ServerUrl url, ConnectionEnds ends,
+            ConnectionLimits limits)
+        : strand_(asio::make_strand(ioc)), ws_(make_stream(strand_, tls)), lookup_timer_(strand_),
+          url_(std::move(url)), url_text_(std::move(ends.url)),
+          deadline_(std::chrono::steady_clock::now() + limits.attempt),
+          incoming_(std::move(ends.incoming)), outgoing_(std::move(ends.outgoing)) {
+        ws_.read_message_max(MESSAGE_SIZE_LIMIT);
+    }
 
     /// Starts the connection attempt; call once, on the strand or before the io_context runs.
     void run() {
         outgoing_->set_waker(on_strand(&Session::on_outgoing));
+        incoming_->set_waker(on_strand(&Session::on_taken));
         // Messages queued before the waker was set have woken nobody.
         on_outgoing();
         if (phase_ != Phase::Connecting) {
             return;
         }
+        // Beast's limit on the stream covers the TCP connect and the TLS handshake.
+        beast::get_lowest_layer(ws_).expires_at(deadline_);
         beast::error_code ec;
         const auto address = asio::ip::make_address(url_.host, ec);
         if (!ec) {
-            // A literal needs no resolver, and so no resolver thread either.
-            const std::array endpoints{tcp::endpoint(address, url_.port)};
-            beast::get_lowest_layer(ws_).async_connect(
-                endpoints, beast::bind_front_handler(&Session::on_connect, self()));
+            // A literal needs no lookup, and so no lookup thread either.
+            connect(std::array{tcp::endpoint(address, url_.port)});
             return;
         }
-        resolver_.async_resolve(url_.host, std::to_string(url_.port),
-                                beast::bind_front_handler(&Session::on_resolve, self()));
+        // Nothing of Beast's bounds a name lookup: the attempt's deadline does.
+        lookup_timer_.expires_at(deadline_);
+        lookup_timer_.async_wait(beast::bind_front_handler(&Session::on_lookup_deadline, self()));
+        lookup_ = start_name_lookup(url_.host, url_.port, on_strand(&Session::on_resolve));
     }
 
     /// A function that runs `handler` on this session's strand, from any thread, for as long
     /// as the session lives.
-    std::function<void()> on_strand(void (Session::*handler)()) {
-        return [weak = this->weak_from_this(), strand = strand_, handler] {
-            asio::post(strand, [weak, handler] {
+    template <class... Args>
+    std::function<void(Args...)> on_strand(void (Session::*handler)(Args...)) {
+        return [weak = this->weak_from_this(), strand = strand_, handler](Args... args) {
+            asio::post(strand, [weak, handler, ... args = std::move(args)]() mutable {
                 if (const auto session = weak.lock()) {
-                    ((*session).*handler)();
+                    ((*session).*handler)(std::move(args)...);
                 }
             });
         };
@@ -119,8 +138,6 @@ public:
         case Phase::Open:
             phase_ = Phase::Closing;
             drop_queued();
-            close_timer_.expires_after(CLOSE_ANSWER_BOUND);
-            close_timer_.async_wait(beast::bind_front_handler(&Session::on_close_timeout, self()));
             if (!writing_) {
                 do_close();
             } // else on_write closes once the write in flight is done
@@ -155,16 +172,32 @@ private:
                                                 : fmt::format("{}:{}", url_.host, url_.port);
     }
 
-    void on_resolve(beast::error_code ec, const tcp::resolver::results_type& results) {
-        if (phase_ == Phase::Ended) {
+    void on_resolve(LookupResult result) {
+        if (phase_ != Phase::Connecting || !lookup_.pending()) {
+            return; // the deadline came first
+        }
+        lookup_.abandon();
+        lookup_timer_.cancel();
+        if (!result) {
+            fail(fmt::format("resolving {}: {}", url_.host, result.error()));
             return;
         }
-        if (ec) {
-            fail(fmt::format("resolving {}: {}", url_.host, ec.message()));
-            return;
+        connect(*result);
+    }
+
+    void on_lookup_deadline(beast::error_code ec) {
+        if (ec == asio::error::operation_aborted || phase_ != Phase::Connecting ||
+            !lookup_.pending()) {
+            return; // the lookup answered first
         }
+        // The lookup thread goes on alone; its answer, if it ever comes, goes nowhere.
+        fail(fmt::format("resolving {}: {}", url_.host, describe_failure(beast::error::timeout)));
+    }
+
+    template <class Endpoints>
+    void connect(const Endpoints& endpoints) {
         beast::get_lowest_layer(ws_).async_connect(
-            results, beast::bind_front_handler(&Session::on_connect, self()));
+            endpoints, beast::bind_front_handler(&Session::on_connect, self()));
     }
 
     void on_connect(beast::error_code ec, const tcp::endpoint& /*endpoint*/) {
@@ -172,7 +205,7 @@ private:
             return;
         }
         if (ec) {
-            fail(fmt::format("connecting to {}: {}", endpoint_text(), ec.message()));
+            fail(fmt::format("connecting to {}: {}", endpoint_text(), describe_failure(ec)));
             return;
         }
         if constexpr (Tls) {
@@ -224,8 +257,25 @@ private:
     }
 
     void do_handshake() {
+        // From here the WebSocket's own limit takes over from the stream's, for what is left
+        // of the attempt's time.
+        beast::get_lowest_layer(ws_).expires_never();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        set_handshake_limit(std::max(left, std::chrono::milliseconds(1)));
         ws_.async_handshake(url_.host_header, url_.target,
                             beast::bind_front_handler(&Session::on_handshake, self()));
+    }
+
+    // Bounds the opening handshake and, once open, the wait for the answer to a close; a read
+    // has no bound, since the server may rightly say nothing for a long time.
+    template <class Duration>
+    void set_handshake_limit(Duration limit) {
+        ws_.set_option(websocket::stream_base::timeout{
+            .handshake_timeout = limit,
+            .idle_timeout = websocket::stream_base::none(),
+            .keep_alive_pings = false,
+        });
     }
 
     void on_handshake(beast::error_code ec) {
@@ -233,10 +283,12 @@ private:
             return;
         }
         if (ec) {
-            fail(fmt::format("WebSocket handshake with {}: {}", url_.host_header, ec.message()));
+            fail(fmt::format("WebSocket handshake with {}: {}", url_.host_header,
+                             describe_failure(ec)));
             return;
         }
         phase_ = Phase::Open;
+        set_handshake_limit(CLOSE_ANSWER_BOUND);
         ws_.text(true);
         // Each message goes out as one frame, however long.
         ws_.auto_fragment(false);
@@ -260,24 +312,45 @@ private:
             end();
             return;
         }
+        bool room = true;
         if (ws_.got_text()) {
-            forward(
+            room = forward(
                 std::string_view(static_cast<const char*>(buffer_.data().data()), buffer_.size()));
         } // binary messages mean nothing to this client
         buffer_.consume(buffer_.size());
-        if (buffer_.capacity() > RETAINED_READ_BUFFER) {
-            buffer_.shrink_to_fit();
+        if (!room) {
+            reading_paused_ = true; // until the main loop takes some: see on_taken
+            return;
         }
         do_read();
     }
 
-    void forward(std::string_view text) {
+    // Gives whether there is room for more: false once READ_PAUSE_AT messages wait.
+    bool forward(std::string_view text) {
         auto message = shared::protocol::parse_server_message(text);
-        if (!message) {
-            return; // what is not a server message is dropped without a word
+        if (!message || !incoming_) {
+            return true; // what is not a server message is dropped without a word
         }
-        if (incoming_ && !incoming_->send(std::move(*message))) {
+        const auto waiting = incoming_->send(std::move(*message));
+        if (!waiting) {
             disconnect(); // the main loop has let go of this connection
+            return true;
+        }
+        return *waiting < READ_PAUSE_AT;
+    }
+
+    // The main loop took messages, or let go of its end.
+    void on_taken() {
+        if (!incoming_ || phase_ == Phase::Ended) {
+            return;
+        }
+        if (!incoming_->is_connected()) {
+            disconnect();
+            return;
+        }
+        if (reading_paused_ && incoming_->waiting() < READ_PAUSE_AT) {
+            reading_paused_ = false;
+            do_read();
         }
     }
 
@@ -335,15 +408,8 @@ private:
     }
 
     void on_close(beast::error_code /*ec*/) {
-        // Answered, refused or cut: in every case the connection is over.
+        // Answered, refused, cut or unanswered within the bound: the connection is over.
         end();
-    }
-
-    void on_close_timeout(beast::error_code ec) {
-        if (ec == asio::error::operation_aborted) {
-            return;
-        }
-        end(); // the server never answered the close
     }
 
     void fail(const std::string& description) {
@@ -363,8 +429,8 @@ private:
         }
         const bool was_open = phase_ != Phase::Connecting;
         phase_ = Phase::Ended;
-        resolver_.cancel();
-        close_timer_.cancel();
+        lookup_.abandon();
+        lookup_timer_.cancel();
         // Whatever is still pending on the socket completes now, with an error.
         beast::get_lowest_layer(ws_).close();
         drop_queued();
@@ -380,29 +446,32 @@ private:
     static std::shared_ptr<spdlog::logger> logger() { return engine::log::logger("client::net"); }
 
     Strand strand_;
-    tcp::resolver resolver_;
     Stream ws_;
-    asio::steady_timer close_timer_;
+    asio::steady_timer lookup_timer_;
+    NameLookup lookup_;
     beast::flat_buffer buffer_;
     ServerUrl url_;
     std::string url_text_;
+    std::chrono::steady_clock::time_point deadline_;
     std::optional<Sender<ServerMessage>> incoming_;
     std::optional<Receiver<ClientMessage>> outgoing_;
     std::deque<std::string> queue_;
     Phase phase_ = Phase::Connecting;
     bool writing_ = false;
+    bool reading_paused_ = false;
 };
 
 template <bool Tls>
 std::function<void()> start(asio::io_context& ioc, ssl::context* tls, ServerUrl url,
-                            ConnectionEnds ends) {
-    auto session = std::make_shared<Session<Tls>>(ioc, tls, std::move(url), std::move(ends));
+                            ConnectionEnds ends, ConnectionLimits limits) {
+    auto session =
+        std::make_shared<Session<Tls>>(ioc, tls, std::move(url), std::move(ends), limits);
     session->run();
     return session->on_strand(&Session<Tls>::disconnect);
 }
 
 /// The wss connection, instantiated apart from the plain one.
 std::function<void()> start_tls(asio::io_context& ioc, ssl::context* tls, ServerUrl url,
-                                ConnectionEnds ends);
+                                ConnectionEnds ends, ConnectionLimits limits);
 
 } // namespace client::net::session_detail

@@ -5,8 +5,8 @@
 namespace client::net::session_detail {
 
 std::function<void()> start_tls(asio::io_context& ioc, ssl::context* tls, ServerUrl url,
-                                ConnectionEnds ends) {
-    return start<true>(ioc, tls, std::move(url), std::move(ends));
+                                ConnectionEnds ends, ConnectionLimits limits) {
+    return start<true>(ioc, tls, std::move(url), std::move(ends), limits);
 }
 
 } // namespace client::net::session_detail

@@ -2,6 +2,7 @@
 
 #include "net/channel.hpp"
 #include "net/connection.hpp"
+#include "net/network_thread.hpp"
 #include "support/client_app.hpp"
 #include "support/log_capture.hpp"
 
@@ -26,8 +27,10 @@ using namespace std::chrono_literals;
 /// disconnects, so nothing else in the app takes the server's messages first.
 class NetworkClient {
 public:
-    NetworkClient() {
+    /// With the program's own limits unless the test shortens them.
+    explicit NetworkClient(net::ConnectionLimits limits = {}) {
         LogCapture::instance().clear();
+        app.test.world().insert_resource(net::make_network_connector(limits));
         app.test.step();
     }
 

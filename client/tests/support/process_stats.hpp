@@ -55,4 +55,22 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
     return true;
 }
 
+/// The threads of this process once their number has held still for a while: a thread that an
+/// earlier test let go without joining (a name lookup's) may still be on its way out.
+inline std::size_t settled_thread_count() {
+    constexpr auto still = std::chrono::milliseconds(100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::size_t count = thread_count();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < still &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (const std::size_t now = thread_count(); now != count) {
+            count = now;
+            since = std::chrono::steady_clock::now();
+        }
+    }
+    return count;
+}
+
 } // namespace client::testing

@@ -12,16 +12,17 @@
 namespace client::testing {
 
 /// A TCP socket listening on 127.0.0.1 that never accepts: the kernel completes a client's
-/// connect, and the client then waits for an answer that never comes.
+/// connect while `backlog` allows, and the client then waits for an answer that never comes.
+/// Once the backlog is full, the kernel drops further connection requests unanswered.
 class TcpListener {
 public:
-    TcpListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit TcpListener(int backlog = 16) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 16) != 0 ||
+            ::listen(fd_, backlog) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             return;
         }
