@@ -85,7 +85,7 @@ public:
     Session(asio::io_context& ioc, ssl::context* tls, ServerUrl url, ConnectionEnds ends,
             ConnectionLimits limits)
         : strand_(asio::make_strand(ioc)), ws_(make_stream(strand_, tls)), lookup_timer_(strand_),
-          url_(std::move(url)), url_text_(std::move(ends.url)),
+          pause_timer_(strand_), url_(std::move(url)), url_text_(std::move(ends.url)),
           deadline_(std::chrono::steady_clock::now() + limits.attempt),
           incoming_(std::move(ends.incoming)), outgoing_(std::move(ends.outgoing)) {
         ws_.read_message_max(MESSAGE_SIZE_LIMIT);
@@ -319,7 +319,7 @@ private:
         } // binary messages mean nothing to this client
         buffer_.consume(buffer_.size());
         if (!room) {
-            reading_paused_ = true; // until the main loop takes some: see on_taken
+            pause_reading();
             return;
         }
         do_read();
@@ -350,8 +350,17 @@ private:
         }
         if (reading_paused_ && incoming_->waiting() < READ_PAUSE_AT) {
             reading_paused_ = false;
+            pause_timer_.cancel();
             do_read();
         }
+    }
+
+    // Until the main loop takes some: see on_taken. No read is pending meanwhile, so this wait
+    // is what keeps the session, and the io_context's work, alive.
+    void pause_reading() {
+        reading_paused_ = true;
+        pause_timer_.expires_at(std::chrono::steady_clock::time_point::max());
+        pause_timer_.async_wait([self = self()](beast::error_code /*ec*/) {});
     }
 
     // The outgoing channel woke us: queue what waits; its sender gone means disconnect.
@@ -431,6 +440,7 @@ private:
         phase_ = Phase::Ended;
         lookup_.abandon();
         lookup_timer_.cancel();
+        pause_timer_.cancel();
         // Whatever is still pending on the socket completes now, with an error.
         beast::get_lowest_layer(ws_).close();
         drop_queued();
@@ -448,6 +458,7 @@ private:
     Strand strand_;
     Stream ws_;
     asio::steady_timer lookup_timer_;
+    asio::steady_timer pause_timer_;
     NameLookup lookup_;
     beast::flat_buffer buffer_;
     ServerUrl url_;
