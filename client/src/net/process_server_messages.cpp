@@ -1,11 +1,15 @@
 #include "net/process_server_messages.hpp"
 
 #include <engine/log/logger.hpp>
+#include <engine/time/frame_requests.hpp>
+#include <engine/time/time.hpp>
 #include <shared/protocol/debug_text.hpp>
 #include <shared/protocol/uuid.hpp>
 
 #include <spdlog/logger.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,6 +22,14 @@ using game_state::MatchState;
 
 namespace {
 
+/// The most messages one frame applies: a flood leaves the frame short and the rest to the
+/// frames that follow at once, so that the screens keep being drawn.
+constexpr std::size_t MAX_MESSAGES_PER_FRAME = 256;
+
+/// The most characters of a server text that one log line shows: messages run to 64 KiB and
+/// each is logged, maybe to a slow terminal.
+constexpr std::size_t LOGGED_TEXT_LIMIT = 200;
+
 /// What the messages of one run act on.
 struct Run {
     spdlog::logger& log;
@@ -28,20 +40,19 @@ struct Run {
     AppState current;
     engine::app::NextState<AppState>& next_state;
     engine::ecs::Commands& commands;
-    /// Whether a message of this run asked for a screen; a lost connection then leaves it be.
-    bool state_requested = false;
+    /// The screen that the last message of this run to ask for one asked for.
+    std::optional<AppState> requested;
 
     void request(AppState next) {
         next_state.set(next);
-        state_requested = true;
+        requested = next;
     }
 };
 
 // A server's text goes into a log line with the escapes of its debug text, without the quotes,
 // so that a hostile server can neither forge a line nor send terminal control sequences.
 std::string loggable(std::string_view text) {
-    const std::string quoted = proto::debug_text(text);
-    return quoted.substr(1, quoted.size() - 2);
+    return proto::debug_text(text, LOGGED_TEXT_LIMIT, proto::Quotes::None);
 }
 
 constexpr std::string_view result_message(const proto::GameOver& over) {
@@ -171,21 +182,27 @@ void process_server_messages(engine::ecs::OptRes<NetworkReceiver> receiver,
                              engine::app::State<AppState> state,
                              engine::app::NextState<AppState> next_state,
                              engine::ecs::ResMut<ConnectionNotice> notice,
-                             engine::ecs::Commands commands) {
+                             engine::ecs::Res<engine::time::Time> time,
+                             engine::time::FrameRequests frames, engine::ecs::Commands commands) {
     if (!receiver) {
         return;
     }
-    // Only what waits now: a flood that keeps coming waits for the next frame, which the network
-    // side's wake brings at once, instead of holding this one forever.
-    Receiver<proto::ServerMessage>::Batch batch = receiver->channel.take_all();
+    // Only what waits now, and a bounded part of it: a flood that keeps coming waits for the next
+    // frame instead of holding this one forever.
+    Receiver<proto::ServerMessage>::Batch batch = receiver->channel.take(MAX_MESSAGES_PER_FRAME);
     if (batch.values.empty() && !batch.disconnected) {
         return;
+    }
+    if (batch.left > 0) {
+        // The wake-ups came with the sends, so nothing wakes the main loop for messages that
+        // already wait: without this, the rest would wait for the next input.
+        frames.request_frame_at(time->elapsed_seconds);
     }
     const auto log = engine::log::logger("client::net");
     Run run{*log, sender, online, placement, match, state.get(), next_state, commands};
     for (const proto::ServerMessage& message : batch.values) {
         if (log->should_log(spdlog::level::debug)) {
-            log->debug("Mensaje del servidor: {}", proto::debug_text(message));
+            log->debug("Mensaje del servidor: {}", proto::debug_text(message, LOGGED_TEXT_LIMIT));
         }
         std::visit([&run](const auto& payload) { apply(run, payload); }, message);
     }
@@ -199,9 +216,15 @@ void process_server_messages(engine::ecs::OptRes<NetworkReceiver> receiver,
     commands.remove_resource<NetworkSender>();
     commands.remove_resource<NetworkReceiver>();
     commands.insert_resource(ConnectionState{.connected = false});
-    notice.write().lost = true;
-    // A screen a message asked for (the result of a match that ended first) goes ahead.
-    if (!run.state_requested && is_online_play(state.get())) {
+    const bool result_requested = run.requested == AppState::GameResult;
+    // A server that closes once a match has ended has done nothing wrong: the next visit to the
+    // online menu has no loss to report.
+    if (!result_requested && state.get() != AppState::GameResult) {
+        notice.write().lost = true;
+    }
+    // Only the result goes ahead of the loss: any other screen asked for needs the connection,
+    // and the online screens offer no way out without one.
+    if (!result_requested && (run.requested || is_online_play(state.get()))) {
         next_state.set(AppState::OnlineMenu);
     }
 }

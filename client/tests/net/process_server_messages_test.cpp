@@ -6,7 +6,12 @@
 #include "support/log_capture.hpp"
 #include "support/network_double.hpp"
 #include "ui/board_renderer.hpp"
+#include "ui/game_result.hpp"
+#include "ui/main_menu.hpp"
+#include "ui/online_menu.hpp"
 
+#include <engine/time/frame_requests.hpp>
+#include <engine/time/time.hpp>
 #include <engine/ui/components.hpp>
 #include <shared/game.hpp>
 #include <shared/protocol/client_message.hpp>
@@ -120,6 +125,17 @@ protected:
     [[nodiscard]] const MatchState* match() { return client.test.resource<MatchState>(); }
     [[nodiscard]] std::string debug_line(const std::string& text) {
         return "DEBUG Mensaje del servidor: " + text;
+    }
+    [[nodiscard]] std::string queue_line(std::uint64_t position) {
+        return debug_line("QueueStatus { position: " + std::to_string(position) +
+                          ", estimated_wait: None }");
+    }
+    [[nodiscard]] bool notice_lost() { return client.test.resource<ConnectionNotice>()->lost; }
+    /// Whether the frame just run asked for the next one at once, as a window that sleeps
+    /// between frames needs.
+    [[nodiscard]] bool asked_for_a_frame_at_once() {
+        const auto& asked = client.test.resource<engine::time::detail::FrameDeadline>()->earliest;
+        return asked && *asked <= client.test.resource<engine::time::Time>()->elapsed_seconds;
     }
 
     ClientApp client{GetParam()};
@@ -518,8 +534,45 @@ TEST_P(ProcessServerMessagesTest, ServerTextsInLogLinesAreEscaped) {
     }
 }
 
+// A long server text shows its first 200 characters of debug text in every line that carries
+// it, and how many more there were, so that a flood of long texts keeps the log lines short.
+TEST_P(ProcessServerMessagesTest, LongServerTextsAreCutInLogLines) {
+    const std::string text(10'000, 'n');
+    const std::string kept(200, 'n');
+    const std::string more = "... (9800 more)";
+    struct Row {
+        const char* name;
+        proto::ServerMessage message;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"nickname",
+         proto::MatchFound{.match_id = MATCH_ID, .opponent_nickname = text},
+         {debug_line(std::string("MatchFound { match_id: ") + MATCH_ID_TEXT +
+                     ", opponent_nickname: \"" + kept + "\"" + more + " }"),
+          "INFO Partida encontrada contra " + kept + more}},
+        {"server version",
+         proto::HelloAck{.server_version = text, .player_id = PLAYER_ID},
+         {debug_line("HelloAck { server_version: \"" + kept + "\"" + more +
+                     ", player_id: " + PLAYER_ID_TEXT + " }"),
+          std::string("INFO Registrado como ") + PLAYER_ID_TEXT + " (server v" + kept + more +
+              ")"}},
+        {"error message",
+         proto::Error{.code = proto::ErrorCode::InternalError, .message = text},
+         {debug_line("Error { code: InternalError, message: \"" + kept + "\"" + more + " }"),
+          "ERROR Error del servidor: InternalError - " + kept + more}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture::instance().clear();
+        deliver({row.message});
+        EXPECT_EQ(net_lines(), row.lines);
+    }
+}
+
 // The network side ended without a request to disconnect: once its last messages are applied,
 // the connection is cleared as a disconnect would, and an online screen falls back to the menu.
+// Only on the result screen is the loss no news: a server may close once a match has ended.
 TEST_P(ProcessServerMessagesTest, ALostConnectionIsClearedInEveryState) {
     for (const AppState state : ALL_APP_STATES) {
         SCOPED_TRACE(static_cast<int>(state));
@@ -532,7 +585,7 @@ TEST_P(ProcessServerMessagesTest, ALostConnectionIsClearedInEveryState) {
         EXPECT_EQ(net_lines(), std::vector<std::string>{"WARN Conexion con el servidor perdida"});
         EXPECT_FALSE(has_ends());
         EXPECT_FALSE(connected());
-        EXPECT_TRUE(client.test.resource<ConnectionNotice>()->lost);
+        EXPECT_EQ(notice_lost(), state != AppState::GameResult);
         client.test.step(2);
         const bool online_play = state == AppState::OnlineQueue ||
                                  state == AppState::OnlineWaitingReady ||
@@ -559,6 +612,104 @@ TEST_P(ProcessServerMessagesTest, AGameOverBeforeTheCloseStillOpensTheResult) {
     EXPECT_TRUE(client.test.has_text("Tu flota ha sido hundida"));
 }
 
+// A message that asks for a screen and the close, in one frame: only the result goes ahead of the
+// loss, as any other screen needs the connection and the online ones offer no way out without it.
+TEST_P(ProcessServerMessagesTest, ALossInTheFrameOfAScreenRequestLeavesOnlyTheResultUp) {
+    struct Row {
+        const char* name;
+        AppState from;
+        proto::ServerMessage message;
+        AppState to;
+        bool notice;
+    };
+    const Row rows[] = {
+        {"MatchFound in the queue", AppState::OnlineQueue,
+         proto::MatchFound{.match_id = MATCH_ID, .opponent_nickname = "Rival"},
+         AppState::OnlineMenu, true},
+        {"MatchFound on the main menu", AppState::MainMenu,
+         proto::MatchFound{.match_id = MATCH_ID, .opponent_nickname = "Rival"},
+         AppState::OnlineMenu, true},
+        {"StartPlacement in the waiting room", AppState::OnlineWaitingReady,
+         proto::StartPlacement{.match_id = MATCH_ID, .time_limit = 60}, AppState::OnlineMenu, true},
+        {"StartGame in the placement", AppState::OnlineSetup,
+         proto::StartGame{.starting_player = true}, AppState::OnlineMenu, true},
+        {"Turn in the match", AppState::OnlineGame, proto::Turn{.your_turn = true},
+         AppState::OnlineMenu, true},
+        {"GameOver in the match", AppState::OnlineGame,
+         proto::GameOver{.you_won = true, .reason = proto::GameOverReason::AllShipsSunk},
+         AppState::GameResult, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (client.state() != row.from) {
+            enter(row.from);
+        }
+        client.test.world().insert_resource(ConnectionNotice{});
+        network.send(row.message);
+        network.end_connection();
+        client.test.step();
+        EXPECT_FALSE(has_ends());
+        EXPECT_EQ(notice_lost(), row.notice);
+        client.test.step(2);
+        EXPECT_EQ(client.state(), row.to);
+
+        connect("ws://de-nuevo");
+    }
+}
+
+// A match that ended normally and a server that then closes: nothing failed, so the online
+// menu says nothing of a loss; a loss anywhere else is still reported there.
+TEST_P(ProcessServerMessagesTest, OnlyALossOutsideTheResultShowsOnTheOnlineMenu) {
+    struct Row {
+        const char* name;
+        AppState from;
+        std::vector<proto::ServerMessage> messages;
+        bool close_in_a_later_frame;
+        bool lost_line;
+    };
+    const std::vector<Row> rows{
+        {"GameOver and the close in one frame",
+         AppState::OnlineGame,
+         {proto::GameOver{.you_won = false, .reason = proto::GameOverReason::AllShipsSunk}},
+         false,
+         false},
+        {"the close while the result shows",
+         AppState::OnlineGame,
+         {proto::GameOver{.you_won = true, .reason = proto::GameOverReason::OpponentLeft}},
+         true,
+         false},
+        {"the close during the match", AppState::OnlineGame, {}, false, true},
+        {"the close on the main menu", AppState::MainMenu, {}, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (client.state() != row.from) {
+            enter(row.from);
+        }
+        for (const proto::ServerMessage& message : row.messages) {
+            network.send(message);
+        }
+        if (row.close_in_a_later_frame) {
+            client.test.step(2);
+            ASSERT_EQ(client.state(), AppState::GameResult);
+        }
+        network.end_connection();
+        client.test.step(2);
+        if (client.state() == AppState::GameResult) {
+            client.test.click<ui::game_result::MenuButton>();
+        }
+        if (client.state() == AppState::MainMenu) {
+            client.test.click<ui::main_menu::PlayOnlineButton>();
+        }
+        ASSERT_EQ(client.state(), AppState::OnlineMenu);
+        EXPECT_EQ(client.test.find_all<ui::online_menu::ConnectionLostText>().size(),
+                  row.lost_line ? 1U : 0U);
+        EXPECT_EQ(client.test.has_text("Sin conexion con el servidor"), row.lost_line);
+
+        connect("ws://de-nuevo");
+    }
+}
+
 // The connection counts as started until the end of the frame of the loss, so a request read
 // in that frame is dropped; the next one starts a new connection that works.
 TEST_P(ProcessServerMessagesTest, AfterALossOnlyALaterRequestConnects) {
@@ -576,6 +727,66 @@ TEST_P(ProcessServerMessagesTest, AfterALossOnlyALaterRequestConnects) {
     EXPECT_EQ(online().player_id, PLAYER_ID);
     EXPECT_EQ(network.take_sent(), std::vector<proto::ClientMessage>{proto::QueueForMatch{}});
     EXPECT_TRUE(connected());
+}
+
+// A backlog is applied 256 messages a frame in arrival order; each frame that leaves some asks
+// for the next at once, since nothing else would wake a window that sleeps until input.
+TEST_P(ProcessServerMessagesTest, ABacklogIsAppliedAtMost256MessagesAFrame) {
+    for (std::uint64_t position = 1; position <= 600; ++position) {
+        network.send(proto::QueueStatus{.position = position});
+    }
+    const struct {
+        std::uint64_t first;
+        std::uint64_t last;
+        bool more;
+    } frames[] = {{1, 256, true}, {257, 512, true}, {513, 600, false}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.first);
+        LogCapture::instance().clear();
+        client.test.step();
+        const std::vector<std::string> lines = net_lines();
+        ASSERT_EQ(lines.size(), frame.last - frame.first + 1);
+        EXPECT_EQ(lines.front(), queue_line(frame.first));
+        EXPECT_EQ(lines.back(), queue_line(frame.last));
+        EXPECT_EQ(online().queue_position, frame.last);
+        EXPECT_EQ(asked_for_a_frame_at_once(), frame.more);
+    }
+    LogCapture::instance().clear();
+    client.test.step();
+    EXPECT_TRUE(net_lines().empty());
+    EXPECT_TRUE(connected());
+}
+
+// The close comes behind a backlog: the loss is taken with the last message, in the frame that
+// applies it, and the frame before keeps the connection and the screen.
+TEST_P(ProcessServerMessagesTest, ALossBehindABacklogIsTakenWithTheLastMessage) {
+    enter(AppState::OnlineQueue);
+    for (std::uint64_t position = 1; position <= 300; ++position) {
+        network.send(proto::QueueStatus{.position = position});
+    }
+    network.end_connection();
+
+    LogCapture::instance().clear();
+    client.test.step();
+    std::vector<std::string> lines = net_lines();
+    ASSERT_EQ(lines.size(), 256U);
+    EXPECT_EQ(lines.back(), queue_line(256));
+    EXPECT_TRUE(has_ends());
+    EXPECT_TRUE(connected());
+    EXPECT_FALSE(notice_lost());
+
+    LogCapture::instance().clear();
+    client.test.step();
+    EXPECT_EQ(client.state(), AppState::OnlineQueue);
+    lines = net_lines();
+    ASSERT_EQ(lines.size(), 45U);
+    EXPECT_EQ(lines[43], queue_line(300));
+    EXPECT_EQ(lines[44], "WARN Conexion con el servidor perdida");
+    EXPECT_FALSE(has_ends());
+    EXPECT_FALSE(connected());
+    EXPECT_TRUE(notice_lost());
+    client.test.step();
+    EXPECT_EQ(client.state(), AppState::OnlineMenu);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShuffledOrders, ProcessServerMessagesTest,

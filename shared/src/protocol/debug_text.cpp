@@ -6,10 +6,14 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace shared::protocol {
@@ -34,7 +38,42 @@ constexpr std::uint32_t escaped_categories = U_GC_CC_MASK | U_GC_CF_MASK | U_GC_
                          (U_GET_GC_MASK(c) & escaped_categories) != 0);
 }
 
-void append_code_point_escape(std::string& out, UChar32 c) {
+/// Gathers a text's escaped form up to a number of characters and counts the characters that
+/// do not fit. Once a piece is left out, every later one is too, so that what shows is a prefix.
+class CutText {
+public:
+    CutText(std::string& out, std::size_t limit) : out_(out), room_(limit) {}
+
+    /// A piece of `chars` characters that is kept whole or left out whole: an escape, or one
+    /// character of several bytes.
+    void add(std::string_view piece, std::size_t chars) {
+        if (left_out_ == 0 && chars <= room_) {
+            out_.append(piece);
+            room_ -= chars;
+        } else {
+            left_out_ += chars;
+        }
+    }
+
+    /// Printable ASCII, one character per byte, which may be cut anywhere.
+    void add_plain(std::string_view run) {
+        const std::size_t kept = left_out_ == 0 ? std::min(run.size(), room_) : 0;
+        out_.append(run.data(), kept);
+        room_ -= kept;
+        left_out_ += run.size() - kept;
+    }
+
+    [[nodiscard]] std::size_t left_out() const { return left_out_; }
+
+private:
+    std::string& out_;
+    std::size_t room_;
+    std::size_t left_out_ = 0;
+};
+
+void add_code_point_escape(CutText& cut, UChar32 c) {
+    // "\u{10ffff}" at the longest.
+    std::array<char, 10> escape{'\\', 'u', '{'};
     std::array<char, 8> digits{};
     std::size_t count = 0;
     auto value = static_cast<std::uint32_t>(c);
@@ -42,41 +81,41 @@ void append_code_point_escape(std::string& out, UChar32 c) {
         digits[count++] = hex_digits[value & 0x0F];
         value >>= 4;
     } while (value != 0);
-    out.append("\\u{");
+    std::size_t length = 3;
     while (count > 0) {
-        out.push_back(digits[--count]);
+        escape[length++] = digits[--count];
     }
-    out.push_back('}');
+    escape[length++] = '}';
+    cut.add({escape.data(), length}, length);
 }
 
-void append_byte_escape(std::string& out, unsigned char byte) {
-    out.append("\\x");
-    out.push_back(hex_digits[byte >> 4]);
-    out.push_back(hex_digits[byte & 0x0F]);
+void add_byte_escape(CutText& cut, unsigned char byte) {
+    const std::array<char, 4> escape{'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 0x0F]};
+    cut.add({escape.data(), escape.size()}, escape.size());
 }
 
-/// Writes the character or the malformed bytes that start at `text[i]` and returns where the
-/// next one starts. `text[i]` is not plain ASCII.
-std::size_t append_special(std::string& out, std::string_view text, std::size_t i) {
+/// Adds the character or the malformed bytes that start at `text[i]` and returns where the next
+/// one starts. `text[i]` is not plain ASCII.
+std::size_t add_special(CutText& cut, std::string_view text, std::size_t i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
     case '\0':
-        out.append("\\0");
+        cut.add("\\0", 2);
         return i + 1;
     case '\t':
-        out.append("\\t");
+        cut.add("\\t", 2);
         return i + 1;
     case '\r':
-        out.append("\\r");
+        cut.add("\\r", 2);
         return i + 1;
     case '\n':
-        out.append("\\n");
+        cut.add("\\n", 2);
         return i + 1;
     case '\\':
-        out.append("\\\\");
+        cut.add("\\\\", 2);
         return i + 1;
     case '"':
-        out.append("\\\"");
+        cut.add("\\\"", 2);
         return i + 1;
     default:
         break;
@@ -91,60 +130,83 @@ std::size_t append_special(std::string& out, std::string_view text, std::size_t 
     const auto consumed = static_cast<std::size_t>(length);
     if (c < 0) {
         for (std::size_t k = 0; k < consumed; ++k) {
-            append_byte_escape(out, start[k]);
+            add_byte_escape(cut, start[k]);
         }
     } else if (needs_code_point_escape(c)) {
-        append_code_point_escape(out, c);
+        add_code_point_escape(cut, c);
     } else {
-        out.append(text.data() + i, consumed);
+        cut.add(text.substr(i, consumed), 1);
     }
     return i + consumed;
 }
 
-void append_debug(std::string& out, bool value) {
-    out.append(value ? "true" : "false");
-}
-void append_debug(std::string& out, std::uint64_t value) {
-    out.append(std::to_string(value));
-}
-void append_debug(std::string& out, std::uint32_t value) {
-    out.append(std::to_string(value));
-}
-void append_debug(std::string& out, const std::string& value) {
-    out.append(debug_text(value));
-}
-void append_debug(std::string& out, const Uuid& value) {
-    out.append(format_uuid(value));
-}
-void append_debug(std::string& out, const game::ShotResult& value) {
-    out.append(game::debug_text(value));
-}
-void append_debug(std::string& out, ErrorCode value) {
-    out.append(debug_text(value));
-}
-void append_debug(std::string& out, GameOverReason value) {
-    out.append(debug_text(value));
+void append_text(std::string& out, std::string_view text, std::size_t limit, Quotes quotes) {
+    const bool quoted = quotes == Quotes::Around;
+    if (quoted) {
+        out.push_back('"');
+    }
+    CutText cut(out, limit);
+    // Walked to the end even once nothing more fits: the count needs the length of the rest.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t run_start = i;
+        while (i < text.size() && is_plain_ascii(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+        cut.add_plain(text.substr(run_start, i - run_start));
+        if (i < text.size()) {
+            i = add_special(cut, text, i);
+        }
+    }
+    if (quoted) {
+        out.push_back('"');
+    }
+    if (cut.left_out() > 0) {
+        out.append("... (");
+        out.append(std::to_string(cut.left_out()));
+        out.append(" more)");
+    }
 }
 
-template <typename T>
-void append_debug(std::string& out, const std::optional<T>& value) {
-    if (!value) {
-        out.append("None");
-        return;
+/// Writes the debug text of field values, each text kept to `text_limit` characters.
+struct FieldWriter {
+    std::string& out;
+    std::size_t text_limit;
+
+    void write(bool value) { out.append(value ? "true" : "false"); }
+    void write(std::uint64_t value) { out.append(std::to_string(value)); }
+    void write(std::uint32_t value) { out.append(std::to_string(value)); }
+    void write(const std::string& value) { append_text(out, value, text_limit, Quotes::Around); }
+    void write(const Uuid& value) { out.append(format_uuid(value)); }
+    void write(const game::ShotResult& value) { out.append(game::debug_text(value)); }
+    void write(ErrorCode value) { out.append(debug_text(value)); }
+    void write(GameOverReason value) { out.append(debug_text(value)); }
+
+    template <typename T>
+    void write(const std::optional<T>& value) {
+        if (!value) {
+            out.append("None");
+            return;
+        }
+        out.append("Some(");
+        write(*value);
+        out.push_back(')');
     }
-    out.append("Some(");
-    append_debug(out, *value);
-    out.push_back(')');
-}
+};
 
 } // namespace
 
 std::string debug_text(const ServerMessage& message) {
+    return debug_text(message, std::numeric_limits<std::size_t>::max());
+}
+
+std::string debug_text(const ServerMessage& message, std::size_t text_limit) {
     std::string out(detail::server_message_names[message.index()]);
     std::visit(
         [&](const auto& payload) {
             using Payload = std::remove_cvref_t<decltype(payload)>;
             if constexpr (!std::is_empty_v<Payload>) {
+                FieldWriter writer{out, text_limit};
                 out.append(" { ");
                 bool first = true;
                 detail::for_each_field<Payload>([&](const auto& field) {
@@ -154,7 +216,7 @@ std::string debug_text(const ServerMessage& message) {
                     first = false;
                     out.append(field.name);
                     out.append(": ");
-                    append_debug(out, payload.*field.member);
+                    writer.write(payload.*field.member);
                 });
                 out.append(" }");
             }
@@ -176,21 +238,13 @@ std::string debug_text(const Uuid& uuid) {
 }
 
 std::string debug_text(std::string_view text) {
+    return debug_text(text, std::numeric_limits<std::size_t>::max());
+}
+
+std::string debug_text(std::string_view text, std::size_t limit, Quotes quotes) {
     std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t run_start = i;
-        while (i < text.size() && is_plain_ascii(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        }
-        out.append(text.data() + run_start, i - run_start);
-        if (i < text.size()) {
-            i = append_special(out, text, i);
-        }
-    }
-    out.push_back('"');
+    out.reserve(std::min(text.size(), limit) + 2);
+    append_text(out, text, limit, quotes);
     return out;
 }
 
