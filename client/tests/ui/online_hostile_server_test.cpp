@@ -1,5 +1,6 @@
 // The online screens over the real network client against servers that do not play fair: one
-// that accepts the connection and then says nothing must not hold the player in the queue.
+// that accepts the connection and then says nothing must not hold the player in the queue, and
+// one that floods must neither freeze the screens nor fill the memory.
 #include "net/connection.hpp"
 #include "net/network_thread.hpp"
 #include "states.hpp"
@@ -8,15 +9,19 @@
 #include "support/tcp_listener.hpp"
 #include "ui/main_menu.hpp"
 #include "ui/online_menu.hpp"
+#include "ui/online_queue.hpp"
 
 #include <engine/testing/scoped_env.hpp>
 
 #include <gtest/gtest.h>
+#include <test_server/scripted_server.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace client::ui {
 namespace {
@@ -88,6 +93,57 @@ TEST_P(OnlineStalledServerTest, TheAttemptEndsAndTheNextSearchConnectsAnew) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OnlineStalledServerTest, ::testing::Values("ws", "wss"),
                          [](const auto& info) { return info.param; });
+
+// A server that sends as fast as it can: each frame applies at most 256 messages, at most 1,024
+// wait for the main loop, the queue screen follows the positions, and "Cancelar" answers in the
+// next frame.
+TEST(OnlineFloodingServerTest, TheScreensKeepUpAndWhatWaitsStaysBounded) {
+    constexpr std::size_t FLOOD = 100'000;
+    auto server = test_server::ScriptedServer::start();
+    ASSERT_TRUE(server) << server.error();
+    const engine::testing::ScopedEnv url("SERVER_URL", (*server)->url());
+    LogCapture::instance().clear();
+    ClientApp client(1);
+    client.test.step();
+    client.test.click<main_menu::PlayOnlineButton>();
+    client.test.click<online_menu::SearchButton>();
+    ASSERT_TRUE((*server)->wait_for_connections(1, 3s));
+    std::vector<std::string> flood;
+    flood.reserve(FLOOD);
+    for (std::size_t i = 0; i < FLOOD; ++i) {
+        flood.push_back(R"({"type":"QueueStatus","data":{"position":)" + std::to_string(i) + "}}");
+    }
+    (*server)->send_texts(0, std::move(flood));
+
+    const auto waiting = [&client] {
+        return client.test.resource<net::NetworkReceiver>()->channel.take(0).left;
+    };
+    std::size_t applied = 0;
+    std::string last_line;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        // Time for the network thread to read more than a frame takes.
+        std::this_thread::sleep_for(5ms);
+        EXPECT_LE(waiting(), 1024U);
+        LogCapture::instance().clear();
+        client.test.step();
+        const std::size_t now = LogCapture::instance().count_containing("Mensaje del servidor");
+        EXPECT_LE(now, 256U);
+        ASSERT_EQ(client.state(), AppState::OnlineQueue);
+        // A position is shown in the frame that applies it or in the next.
+        const auto shows = [&client](std::size_t count) {
+            return client.test.has_text(
+                count == 0 ? "Conectando..." : "Posicion en cola: " + std::to_string(count - 1));
+        };
+        EXPECT_TRUE(now == 0 || shows(applied + now) || shows(applied)) << applied + now;
+        applied += now;
+    }
+    EXPECT_GT(applied, 256U) << "the flood stopped after one frame";
+    EXPECT_LT(applied, FLOOD) << "the flood must still be running";
+
+    client.test.click<online_queue::CancelButton>();
+    EXPECT_EQ(client.state(), AppState::OnlineMenu);
+}
 
 } // namespace
 } // namespace client::ui
