@@ -116,7 +116,8 @@ tl::expected<void, std::string> prepare_tls(ssl::context& tls) {
 
 // Runs one connection from its attempt to its end. The channel ends go when it returns (at
 // the latest), which tells the main loop that nothing more comes.
-void run_connection(ConnectionEnds ends, ConnectionLimits limits, ThreadControl& control) {
+void run_connection(ConnectionEnds ends, std::chrono::steady_clock::time_point deadline,
+                    ThreadControl& control) {
     auto url = parse_url(ends.url);
     if (!url) {
         net_logger()->error("Error conectando: invalid URL: {}", url.error());
@@ -133,15 +134,15 @@ void run_connection(ConnectionEnds ends, ConnectionLimits limits, ThreadControl&
         }
     }
     const auto attached = control.attach(
-        start_session(ioc, tls ? &*tls : nullptr, std::move(*url), std::move(ends), limits),
+        start_session(ioc, tls ? &*tls : nullptr, std::move(*url), std::move(ends), deadline),
         [&ioc] { ioc.stop(); });
     ioc.run();
 }
 
-void run_network_thread(ConnectionEnds ends, ConnectionLimits limits,
+void run_network_thread(ConnectionEnds ends, std::chrono::steady_clock::time_point deadline,
                         ThreadControl& control) noexcept {
     try {
-        run_connection(std::move(ends), limits, control);
+        run_connection(std::move(ends), deadline, control);
     } catch (const std::exception& e) {
         // Only the set-up can throw (no memory, no file descriptor for the io_context).
         net_logger()->error("Error conectando: {}", e.what());
@@ -177,8 +178,10 @@ void NetworkThreads::start(ConnectionEnds ends) {
     running_.reserve(running_.size() + 1); // so that no throw can orphan a started thread
     auto control = std::make_shared<ThreadControl>();
     try {
-        std::thread thread([control, ends = std::move(ends), limits = limits_]() mutable {
-            run_network_thread(std::move(ends), limits, *control);
+        // The attempt's time counts from the request, set-up on the thread included.
+        const auto deadline = std::chrono::steady_clock::now() + limits_.attempt;
+        std::thread thread([control, ends = std::move(ends), deadline]() mutable {
+            run_network_thread(std::move(ends), deadline, *control);
         });
         running_.push_back(Running{std::move(thread), std::move(control)});
     } catch (const std::system_error& e) {

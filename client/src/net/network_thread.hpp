@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/connection.hpp"
-#include "net/session.hpp"
 
 #include <chrono>
 #include <memory>
@@ -12,6 +11,13 @@
 namespace client::net {
 
 class ThreadControl;
+
+/// How long a connection may take to open. The default is the program's; tests shorten it.
+struct ConnectionLimits {
+    /// Resolving, connecting, the TLS handshake and the WebSocket handshake together, from the
+    /// request to connect.
+    std::chrono::milliseconds attempt = std::chrono::seconds(10);
+};
 
 /// The network threads of the program's connections: one per accepted connection, each running
 /// that connection on an io_context of its own until the connection ends. Threads that have

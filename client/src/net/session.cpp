@@ -7,11 +7,12 @@
 namespace client::net {
 
 std::function<void()> start_session(boost::asio::io_context& ioc, boost::asio::ssl::context* tls,
-                                    ServerUrl url, ConnectionEnds ends, ConnectionLimits limits) {
+                                    ServerUrl url, ConnectionEnds ends,
+                                    std::chrono::steady_clock::time_point deadline) {
     if (url.secure) {
-        return session_detail::start_tls(ioc, tls, std::move(url), std::move(ends), limits);
+        return session_detail::start_tls(ioc, tls, std::move(url), std::move(ends), deadline);
     }
-    return session_detail::start<false>(ioc, tls, std::move(url), std::move(ends), limits);
+    return session_detail::start<false>(ioc, tls, std::move(url), std::move(ends), deadline);
 }
 
 } // namespace client::net

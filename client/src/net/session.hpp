@@ -12,21 +12,16 @@
 
 namespace client::net {
 
-/// How long a connection may take to open. The default is the program's; tests shorten it.
-struct ConnectionLimits {
-    /// Resolving, connecting, the TLS handshake and the WebSocket handshake together, from the
-    /// start of the attempt; past it the attempt fails naming the step that ran out of time.
-    std::chrono::milliseconds attempt = std::chrono::seconds(10);
-};
-
-/// Opens the WebSocket connection of `ends` to `url` on `ioc` and keeps it going there until
-/// it ends: the server's text messages go to `ends.incoming`, the client's messages from
-/// `ends.outgoing` go to the server, and both ends are dropped when the connection ends. `tls`
-/// (required for a wss URL) must outlive the connection. Returns the way to close the
-/// connection from any thread, as the main loop dropping its ends would; it may be called until
-/// `ioc` is destroyed.
+/// Opens the WebSocket connection of `ends` to `url` on `ioc` by `deadline` (resolving,
+/// connecting, the TLS and WebSocket handshakes; past it the attempt fails naming the step that
+/// ran out of time) and keeps it going there until it ends: the server's text messages go to
+/// `ends.incoming`, the client's messages from `ends.outgoing` go to the server, and both ends are
+/// dropped when the connection ends. `tls` (required for a wss URL) must outlive the connection.
+/// Returns the way to close the connection from any thread, as the main loop dropping its ends
+/// would; it may be called until `ioc` is destroyed.
 [[nodiscard]] std::function<void()> start_session(boost::asio::io_context& ioc,
                                                   boost::asio::ssl::context* tls, ServerUrl url,
-                                                  ConnectionEnds ends, ConnectionLimits limits);
+                                                  ConnectionEnds ends,
+                                                  std::chrono::steady_clock::time_point deadline);
 
 } // namespace client::net

@@ -83,11 +83,11 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
 
 public:
     Session(asio::io_context& ioc, ssl::context* tls, ServerUrl url, ConnectionEnds ends,
-            ConnectionLimits limits)
+            std::chrono::steady_clock::time_point deadline)
         : strand_(asio::make_strand(ioc)), ws_(make_stream(strand_, tls)), lookup_timer_(strand_),
           pause_timer_(strand_), url_(std::move(url)), url_text_(std::move(ends.url)),
-          deadline_(std::chrono::steady_clock::now() + limits.attempt),
-          incoming_(std::move(ends.incoming)), outgoing_(std::move(ends.outgoing)) {
+          deadline_(deadline), incoming_(std::move(ends.incoming)),
+          outgoing_(std::move(ends.outgoing)) {
         ws_.read_message_max(MESSAGE_SIZE_LIMIT);
     }
 
@@ -474,15 +474,16 @@ private:
 
 template <bool Tls>
 std::function<void()> start(asio::io_context& ioc, ssl::context* tls, ServerUrl url,
-                            ConnectionEnds ends, ConnectionLimits limits) {
+                            ConnectionEnds ends, std::chrono::steady_clock::time_point deadline) {
     auto session =
-        std::make_shared<Session<Tls>>(ioc, tls, std::move(url), std::move(ends), limits);
+        std::make_shared<Session<Tls>>(ioc, tls, std::move(url), std::move(ends), deadline);
     session->run();
     return session->on_strand(&Session<Tls>::disconnect);
 }
 
 /// The wss connection, instantiated apart from the plain one.
 std::function<void()> start_tls(asio::io_context& ioc, ssl::context* tls, ServerUrl url,
-                                ConnectionEnds ends, ConnectionLimits limits);
+                                ConnectionEnds ends,
+                                std::chrono::steady_clock::time_point deadline);
 
 } // namespace client::net::session_detail

@@ -5,8 +5,9 @@
 namespace client::net::session_detail {
 
 std::function<void()> start_tls(asio::io_context& ioc, ssl::context* tls, ServerUrl url,
-                                ConnectionEnds ends, ConnectionLimits limits) {
-    return start<true>(ioc, tls, std::move(url), std::move(ends), limits);
+                                ConnectionEnds ends,
+                                std::chrono::steady_clock::time_point deadline) {
+    return start<true>(ioc, tls, std::move(url), std::move(ends), deadline);
 }
 
 } // namespace client::net::session_detail

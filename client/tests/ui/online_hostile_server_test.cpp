@@ -92,7 +92,7 @@ TEST_P(OnlineStalledServerTest, TheAttemptEndsAndTheNextSearchConnectsAnew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OnlineStalledServerTest, ::testing::Values("ws", "wss"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& scheme) { return scheme.param; });
 
 // A server that sends as fast as it can: each frame applies at most 256 messages, at most 1,024
 // wait for the main loop, the queue screen follows the positions, and "Cancelar" answers in the
