@@ -1,8 +1,10 @@
+#include "support/client_hello.hpp"
 #include "support/loopback_name.hpp"
 #include "support/network_client.hpp"
 
 #include <shared/protocol/server_message.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <test_server/scripted_server.hpp>
 #include <test_server/test_ca.hpp>
@@ -157,6 +159,22 @@ TEST_F(TlsConnectionTest, ConnectsOnlyToAServerThatProvesItIsTheNamedHost) {
         GTEST_SKIP() << "\"localhost\" does not resolve to a loopback address here";
     }
     expect_outcomes("localhost");
+}
+
+// The client offers nothing older than TLS 1.2: offered, 1.0 or 1.1 would be there for a server
+// to pick, and OpenSSL's default security level completes such a handshake with RSA key exchange.
+TEST_F(TlsConnectionTest, OffersNoVersionBelowTls12) {
+    constexpr std::uint16_t TLS_1_2 = 0x0303;
+    const client::testing::ClientHelloListener listener;
+    ASSERT_NE(listener.port(), 0);
+    NetworkClient client;
+    client.connect("wss://127.0.0.1:" + std::to_string(listener.port()) + "/ws");
+
+    const auto offered = client::testing::read_offered_tls_versions(listener.read_first_record(3s));
+    ASSERT_TRUE(offered) << "no ClientHello with the versions it supports";
+    EXPECT_THAT(*offered, ::testing::AllOf(::testing::Contains(TLS_1_2),
+                                           ::testing::Each(::testing::Ge(TLS_1_2))));
+    EXPECT_TRUE(client.wait_for_end());
 }
 
 } // namespace
