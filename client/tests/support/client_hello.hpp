@@ -119,8 +119,8 @@ public:
             }
             record.append(buffer, static_cast<std::size_t>(got));
             if (record.size() >= HEADER) {
-                wanted = HEADER + (static_cast<unsigned char>(record[3]) << 8 |
-                                   static_cast<unsigned char>(record[4]));
+                wanted = HEADER + (std::size_t{static_cast<unsigned char>(record[3])} << 8 |
+                                   std::size_t{static_cast<unsigned char>(record[4])});
             }
         }
         ::close(client);
