@@ -194,7 +194,7 @@ private:
         SSL* ssl = ws_.next_layer().native_handle();
         // Only the subjectAltName proves a name: OpenSSL otherwise falls back to a subject CN
         // that merely reads like the host (browsers stopped accepting that in 2017), and lets
-        // "f*.example" stand for "foo.example".
+        // "f*.example.com" stand for "foo.example.com".
         SSL_set_hostflags(ssl, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT |
                                    X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (url_.host_kind == HostKind::Name) {
