@@ -111,6 +111,12 @@ tl::expected<void, std::string> prepare_tls(ssl::context& tls) {
     if (ec) {
         return tl::make_unexpected("requiring peer verification: " + ec.message());
     }
+    // Boost's tls_client starts at TLS 1.0, and OpenSSL's default security level still lets a
+    // server pick 1.0 or 1.1 with RSA key exchange.
+    if (SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION) != 1) {
+        ec.assign(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category());
+        return tl::make_unexpected("requiring TLS 1.2 or later: " + ec.message());
+    }
     return {};
 }
 

@@ -225,6 +225,11 @@ private:
     // context already demands a certificate that chains to a trusted root.
     std::optional<std::string> prepare_peer_check() {
         SSL* ssl = ws_.next_layer().native_handle();
+        // Only the subjectAltName proves a name: OpenSSL otherwise falls back to a subject CN
+        // that merely reads like the host (browsers stopped accepting that in 2017), and lets
+        // "f*.example.com" stand for "foo.example.com".
+        SSL_set_hostflags(ssl, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT |
+                                   X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (url_.host_kind == HostKind::Name) {
             if (SSL_set_tlsext_host_name(ssl, url_.host.c_str()) != 1 ||
                 SSL_set1_host(ssl, url_.host.c_str()) != 1) {

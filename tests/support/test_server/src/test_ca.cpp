@@ -31,11 +31,6 @@ using GeneralNames = std::unique_ptr<GENERAL_NAMES, Deleter<GENERAL_NAMES_free>>
 using GeneralName = std::unique_ptr<GENERAL_NAME, Deleter<GENERAL_NAME_free>>;
 using BigNumber = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 
-/// Certificates are valid from an hour ago (a little clock skew) for a day: long enough for any
-/// test run.
-constexpr long NOT_BEFORE_SECONDS = -60L * 60;
-constexpr long NOT_AFTER_SECONDS = 24L * 60 * 60;
-
 /// OpenSSL's most recent error as text, after `what`.
 std::string openssl_failure(std::string_view what) {
     std::string text(what);
@@ -98,9 +93,10 @@ bool add_subject_alt_name(X509* certificate, const std::string& host, bool is_ip
 }
 
 /// An unsigned certificate for `key` named `common_name`, issued by `issuer` (itself when null),
-/// with the fields that every certificate has.
-tl::expected<Certificate, std::string>
-make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer) {
+/// with the fields that every certificate has and the validity of `options`.
+tl::expected<Certificate, std::string> make_certificate(EVP_PKEY* key,
+                                                        const std::string& common_name,
+                                                        X509* issuer, const IssueOptions& options) {
     Certificate certificate(X509_new());
     if (!certificate) {
         return tl::unexpected(openssl_failure("cannot make a certificate"));
@@ -115,8 +111,10 @@ make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer) {
     const bool filled =
         serial && X509_set_version(certificate.get(), X509_VERSION_3) == 1 &&
         BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate.get())) != nullptr &&
-        X509_gmtime_adj(X509_getm_notBefore(certificate.get()), NOT_BEFORE_SECONDS) != nullptr &&
-        X509_gmtime_adj(X509_getm_notAfter(certificate.get()), NOT_AFTER_SECONDS) != nullptr &&
+        X509_gmtime_adj(X509_getm_notBefore(certificate.get()),
+                        static_cast<long>(options.not_before.count())) != nullptr &&
+        X509_gmtime_adj(X509_getm_notAfter(certificate.get()),
+                        static_cast<long>(options.not_after.count())) != nullptr &&
         X509_set_pubkey(certificate.get(), key) == 1 &&
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(common_name.c_str()),
@@ -165,7 +163,8 @@ tl::expected<TestCa, std::string> TestCa::create() {
     if (!key) {
         return tl::unexpected(key.error());
     }
-    auto certificate = make_certificate(key->get(), "Vantorel test CA", nullptr);
+    // The CA lasts as long as the certificates it issues by default.
+    auto certificate = make_certificate(key->get(), "Vantorel test CA", nullptr, IssueOptions{});
     if (!certificate) {
         return tl::unexpected(certificate.error());
     }
@@ -183,7 +182,8 @@ tl::expected<TestCa, std::string> TestCa::create() {
     return TestCa(std::move(*pem));
 }
 
-tl::expected<TlsIdentity, std::string> TestCa::issue(std::string_view host) const {
+tl::expected<TlsIdentity, std::string> TestCa::issue(std::string_view host,
+                                                     const IssueOptions& options) const {
     if (host.empty()) {
         return tl::unexpected(std::string("cannot issue a certificate for an empty host"));
     }
@@ -211,18 +211,23 @@ tl::expected<TlsIdentity, std::string> TestCa::issue(std::string_view host) cons
     if (!key) {
         return tl::unexpected(key.error());
     }
-    auto certificate = make_certificate(key->get(), name, authority.get());
+    auto certificate = make_certificate(key->get(), name,
+                                        options.self_signed ? nullptr : authority.get(), options);
     if (!certificate) {
         return tl::unexpected(certificate.error());
     }
     X509* raw = certificate->get();
+    X509* issuer = options.self_signed ? raw : authority.get();
+    EVP_PKEY* signer = options.self_signed ? key->get() : authority_key.get();
     const bool extended =
-        add_extension(raw, authority.get(), NID_basic_constraints, "critical,CA:FALSE") &&
-        add_extension(raw, authority.get(), NID_key_usage, "critical,digitalSignature") &&
-        add_extension(raw, authority.get(), NID_ext_key_usage, "serverAuth") &&
-        add_extension(raw, authority.get(), NID_authority_key_identifier, "keyid:always") &&
-        add_subject_alt_name(raw, name, is_ip);
-    if (!extended || !sign(raw, authority_key.get())) {
+        add_extension(raw, issuer, NID_basic_constraints, "critical,CA:FALSE") &&
+        add_extension(raw, issuer, NID_key_usage, "critical,digitalSignature") &&
+        add_extension(raw, issuer, NID_ext_key_usage, "serverAuth") &&
+        // Only a certificate that the CA signs points to the CA's key.
+        (options.self_signed ||
+         add_extension(raw, issuer, NID_authority_key_identifier, "keyid:always")) &&
+        (!options.subject_alt_name || add_subject_alt_name(raw, name, is_ip));
+    if (!extended || !sign(raw, signer)) {
         return tl::unexpected(openssl_failure("cannot issue a certificate for " + name));
     }
     return to_pem(raw, key->get());

@@ -4,16 +4,20 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <test_server/scripted_server.hpp>
 #include <test_server/test_ca.hpp>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -182,6 +186,49 @@ TEST(TestCaTest, IdentityLoadsIntoAServerContextAndCopiesIssueForTheSameAuthorit
     const TestCa copy = *ca;
     EXPECT_EQ(copy.certificate_pem(), ca->certificate_pem());
     EXPECT_TRUE(copy.issue("::1"));
+}
+
+// The client's tests see an expired or a not yet valid certificate only through OpenSSL's
+// verdict, which any date past or ahead gives: here the dates are the ones asked for.
+TEST(TestCaTest, IssuesTheValidityAskedFor) {
+    using std::chrono::hours;
+    struct Row {
+        const char* name;
+        hours not_before;
+        hours not_after;
+    };
+    const Row rows[] = {
+        {"expired", hours(-48), hours(-3)},
+        {"not yet valid", hours(3), hours(48)},
+    };
+    auto ca = TestCa::create();
+    ASSERT_TRUE(ca) << ca.error();
+    // Seconds from now to `time`, negative for the past.
+    const auto from_now = [](const ASN1_TIME* time) {
+        int days = 0;
+        int seconds = 0;
+        EXPECT_EQ(ASN1_TIME_diff(&days, &seconds, nullptr, time), 1);
+        return std::chrono::seconds(days * 24L * 60 * 60 + seconds);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto identity =
+            ca->issue("127.0.0.1", {.not_before = row.not_before, .not_after = row.not_after});
+        ASSERT_TRUE(identity) << identity.error();
+        const std::unique_ptr<BIO, decltype(&BIO_free)> pem(
+            BIO_new_mem_buf(identity->certificate_pem.data(),
+                            static_cast<int>(identity->certificate_pem.size())),
+            &BIO_free);
+        const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr), &X509_free);
+        ASSERT_TRUE(certificate);
+        // A minute covers the time between issuing and reading.
+        const auto close_to = [](std::chrono::seconds seen, std::chrono::seconds asked) {
+            return std::chrono::abs(seen - asked) < std::chrono::minutes(1);
+        };
+        EXPECT_PRED2(close_to, from_now(X509_get0_notBefore(certificate.get())), row.not_before);
+        EXPECT_PRED2(close_to, from_now(X509_get0_notAfter(certificate.get())), row.not_after);
+    }
 }
 
 } // namespace
