@@ -26,7 +26,7 @@ struct ConnectionLimits {
 /// nobody waits for: see NameLookup.)
 class NetworkThreads {
 public:
-    explicit NetworkThreads(ConnectionLimits limits) : limits_(limits) {}
+    explicit NetworkThreads(ConnectionLimits limits = {}) : limits_(limits) {}
     NetworkThreads(const NetworkThreads&) = delete;
     NetworkThreads& operator=(const NetworkThreads&) = delete;
     /// Closes every connection still running as a disconnect would; a connection still closing
