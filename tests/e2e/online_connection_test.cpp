@@ -1,10 +1,12 @@
 // The program ended while its connection to the game server is open, by the window's close
-// request in the queue and by "Salir" after leaving the queue, ends like any other run; and a
-// server that refuses the connection sends the player back to the online menu with a red line.
+// request in the queue and by "Salir" after leaving the queue, ends like any other run, and so
+// does one ended while the lookup of the server's name never answers; and a server that refuses
+// the connection sends the player back to the online menu with a red line.
 #include "support/game_screens.hpp"
 #include "support/online_test.hpp"
 #include "support/program_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/tools.hpp"
 #include "support/unique_fd.hpp"
 
 #include <arpa/inet.h>
@@ -16,9 +18,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -93,6 +102,118 @@ TEST_F(OnlineExit, SalirWithTheConnectionStillOpenEndsTheProgramWithStatusZero) 
     ASSERT_NO_FATAL_FAILURE(click(patches(*menu, secondary_grey, 300, 60)[0])); // "Salir"
     expect_clean_exit();
 }
+
+/// The file that the preloaded lookup makes once the program's lookup is held, in a directory
+/// of the test's own that goes, with what it holds, when this does.
+class LookupMark {
+public:
+    [[nodiscard]] static tl::expected<LookupMark, std::string> make() {
+        std::error_code error;
+        const auto temporary = std::filesystem::temp_directory_path(error);
+        if (error) {
+            return tl::unexpected("no temporary directory: " + error.message());
+        }
+        std::string directory = (temporary / "vantorel-lookup-XXXXXX").string();
+        if (::mkdtemp(directory.data()) == nullptr) {
+            return tl::unexpected(std::string("mkdtemp: ") + std::strerror(errno));
+        }
+        return LookupMark(std::move(directory));
+    }
+
+    LookupMark(LookupMark&& other) noexcept : directory_(std::exchange(other.directory_, {})) {}
+    LookupMark& operator=(LookupMark&&) = delete;
+    LookupMark(const LookupMark&) = delete;
+    LookupMark& operator=(const LookupMark&) = delete;
+    ~LookupMark() {
+        if (!directory_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory_, ignored);
+        }
+    }
+
+    /// For STALLED_LOOKUP_MARK: nothing is there until a lookup is held.
+    [[nodiscard]] std::string path() const { return (directory_ / "held").string(); }
+
+    /// Whether the mark is made within `bound`.
+    [[nodiscard]] bool wait_until_made(std::chrono::milliseconds bound) const {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!std::filesystem::exists(path())) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+private:
+    explicit LookupMark(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+    std::filesystem::path directory_;
+};
+
+/// How the player ends the program: the window's close request in the queue, or "Cancelar",
+/// "Volver" and "Salir".
+enum class Ending { CloseRequest, Salir };
+
+void PrintTo(Ending ending, std::ostream* out) {
+    *out << (ending == Ending::CloseRequest ? "the close request" : "Cancelar, Volver, Salir");
+}
+
+class OnlineExitWithLookupHeld : public OnlineExit, public testing::WithParamInterface<Ending> {};
+
+// getaddrinfo cannot be interrupted: an exit that waited for a thread looking the name up would
+// last as long as the lookup, which here is for ever.
+TEST_P(OnlineExitWithLookupHeld, EndsTheProgramWithStatusZero) {
+    const auto mark = LookupMark::make();
+    ASSERT_TRUE(mark) << mark.error();
+    const auto launched = launch({{"SERVER_URL", "ws://juego.stall.invalid/ws"},
+                                  {"LD_PRELOAD", e2e::stalled_lookup_library},
+                                  {"STALLED_LOOKUP_MARK", mark->path()},
+                                  // Otherwise ASan will not start behind a preloaded library.
+                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                                  {"NO_COLOR", "1"}});
+    ASSERT_TRUE(launched) << launched.error();
+    const auto menu = open_online_menu(*program_);
+    ASSERT_TRUE(menu);
+    ASSERT_NO_FATAL_FAILURE(click(patches(*menu, button_blue, 300, 60)[0])); // "Buscar Partida"
+    const auto queue = wait_for(shows_queue, screen_bound);
+    ASSERT_TRUE(queue) << "the queue never showed";
+    ASSERT_TRUE(mark->wait_until_made(screen_bound)) << "no lookup of the server's name held";
+
+    std::chrono::steady_clock::time_point requested;
+    switch (GetParam()) {
+    case Ending::CloseRequest: {
+        requested = std::chrono::steady_clock::now();
+        const auto closed = viewer_->send_close_request(program_->window());
+        ASSERT_TRUE(closed) << closed.error();
+        break;
+    }
+    case Ending::Salir: {
+        ASSERT_NO_FATAL_FAILURE(click(patches(*queue, red, 200, 50)[0])); // "Cancelar"
+        const auto online_menu = wait_for(shows_online_menu, screen_bound);
+        ASSERT_TRUE(online_menu) << "the online menu did not come back";
+        ASSERT_NO_FATAL_FAILURE(
+            click(patches(*online_menu, secondary_grey, 300, 60)[0])); // "Volver"
+        const auto main_menu = wait_for(shows_menu, screen_bound);
+        ASSERT_TRUE(main_menu) << "the main menu did not come back";
+        requested = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(click(patches(*main_menu, secondary_grey, 300, 60)[0])); // "Salir"
+        break;
+    }
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_clean_exit());
+    const auto exit_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - requested)
+                             .count();
+    RecordProperty("exit_ms", std::to_string(exit_ms));
+    std::cout << "ended " << exit_ms << " ms after the request\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Online, OnlineExitWithLookupHeld,
+                         testing::Values(Ending::CloseRequest, Ending::Salir), [](const auto& row) {
+                             return row.param == Ending::CloseRequest ? "CloseRequest" : "Salir";
+                         });
 
 /// A port on 127.0.0.1 that refuses every connection: bound, so that nothing else takes it
 /// while the test runs, but never listening.

@@ -26,7 +26,12 @@ tl::expected<ProgramWindow, std::string> ProgramWindow::launch(const std::string
     auto& asan_options = options.environment["ASAN_OPTIONS"];
     asan_options += asan_options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
     for (const auto& [name, value] : extra) {
-        options.environment[name] = value;
+        if (name == "ASAN_OPTIONS") {
+            // Added to the base's, so that a test's own options keep the leak check off.
+            asan_options += ":" + value;
+        } else {
+            options.environment[name] = value;
+        }
     }
     auto process = ChildProcess::start(vantorel_program, std::move(options));
     if (!process) {

@@ -20,7 +20,7 @@ namespace e2e {
 class ProgramWindow {
 public:
     /// Starts the program with DISPLAY and `extra` on top of the base environment and waits at
-    /// most `bound` for its window.
+    /// most `bound` for its window. An ASAN_OPTIONS in `extra` adds to the base's options.
     [[nodiscard]] static tl::expected<ProgramWindow, std::string>
     launch(const std::string& display, const Environment& extra, std::chrono::milliseconds bound);
 
