@@ -3,15 +3,20 @@
 #include "support/display_test.hpp"
 #include "support/probe_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/unique_fd.hpp"
 #include "support/x_connection.hpp"
 #include "support/x_input.hpp"
 #include "support/xvfb_server.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -77,6 +82,28 @@ TEST(ChildProcess, DrainsMoreOutputThanAPipeHolds) {
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(child->output(), std::string(1'000'000, 'a'));
+}
+
+TEST(ChildProcess, WritesStandardOutputToTheDescriptorGivenAndStillCapturesErrors) {
+    std::array<int, 2> fds{};
+    ASSERT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
+    const e2e::UniqueFd read_end(fds[0]);
+    e2e::UniqueFd write_end(fds[1]);
+    ChildProcess::Options options;
+    options.arguments = {"-c", "echo salida; echo error >&2"};
+    options.environment = e2e::make_base_environment();
+    options.standard_output = write_end.get();
+    auto child = ChildProcess::start("/bin/sh", std::move(options));
+    ASSERT_TRUE(child) << child.error();
+    write_end.reset();
+    ASSERT_TRUE(child->wait_for_exit(10s));
+    std::string written(64, '\0');
+    const auto got = ::read(read_end.get(), written.data(), written.size());
+    ASSERT_GE(got, 0) << std::strerror(errno);
+    written.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(written, "salida\n");
+    EXPECT_EQ(child->output(), "");
+    EXPECT_EQ(child->errors(), "error\n");
 }
 
 TEST(ChildProcess, WaitsForOutputWhileTheChildRuns) {

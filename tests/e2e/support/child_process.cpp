@@ -42,7 +42,9 @@ class OutputCapture {
 public:
     OutputCapture(UniqueFd out, UniqueFd err, Pipe wake)
         : out_(std::move(out)), err_(std::move(err)), wake_(std::move(wake)) {
-        ::fcntl(out_.get(), F_SETFL, O_NONBLOCK);
+        if (out_.get() >= 0) {
+            ::fcntl(out_.get(), F_SETFL, O_NONBLOCK);
+        }
         ::fcntl(err_.get(), F_SETFL, O_NONBLOCK);
         reader_ = std::thread([this] { read_until_finished(); });
     }
@@ -232,7 +234,9 @@ tl::expected<ChildProcess, std::string> ChildProcess::start(const std::string& p
 
     SpawnActions actions;
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(actions.get(), out->write.get(), STDOUT_FILENO);
+    const bool capture_output = options.standard_output < 0;
+    ::posix_spawn_file_actions_adddup2(
+        actions.get(), capture_output ? out->write.get() : options.standard_output, STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(actions.get(), err->write.get(), STDERR_FILENO);
     for (const int fd : options.inherited_fds) {
         // dup2 onto itself clears close-on-exec in the child only.
@@ -282,8 +286,8 @@ tl::expected<ChildProcess, std::string> ChildProcess::start(const std::string& p
 
     auto state = std::make_unique<State>();
     state->pid = pid;
-    state->capture = std::make_unique<OutputCapture>(std::move(out->read), std::move(err->read),
-                                                     std::move(*wake));
+    state->capture = std::make_unique<OutputCapture>(
+        capture_output ? std::move(out->read) : UniqueFd(), std::move(err->read), std::move(*wake));
     // Through syscall(): glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
     state->pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (state->pidfd.get() < 0) {

@@ -43,6 +43,9 @@ public:
         Environment environment;
         /// Descriptors of ours that the child keeps, under the same numbers.
         std::vector<int> inherited_fds;
+        /// A descriptor of ours to be the child's standard output, for a caller that reads it
+        /// itself at its own pace; `output()` is then empty. Negative: a pipe read here.
+        int standard_output = -1;
     };
 
     /// Starts `program` (a path) in a process group of its own, standard input empty.
