@@ -1,8 +1,8 @@
 // Applying the server's messages on the main loop, against reading them, in the same run: a burst
-// of 10,000 `ShotResultMsg` already waiting in the incoming channel, applied in one frame of the
-// program's whole headless app (both players' shots, misses, hits and sunk reports over every
-// square, on a match with a whole fleet), against `parse_server_message` reading the same 10,000
-// messages from their JSON texts. Logging is installed as the program's, with the DEBUG line of
+// of 10,000 `ShotResultMsg` already waiting in the incoming channel, applied by the frames of the
+// program's whole headless app that it takes, at most 256 messages a frame (both players' shots,
+// misses, hits and sunk reports over every square, on a match with a whole fleet), against
+// `parse_server_message` reading the same 10,000 messages from their JSON texts. Logging is installed as the program's, with the DEBUG line of
 // each message formatted and handed to a sink that drops it, so the figure holds the log's cost
 // but not the terminal's.
 #include "app_setup.hpp"
@@ -114,7 +114,10 @@ void apply_burst(benchmark::State& state) {
     auto [to_client, receiver] = client::net::make_channel<proto::ServerMessage>();
     app.world().insert_resource(client::net::NetworkReceiver{std::move(receiver)});
 
-    std::size_t left_waiting = 0;
+    const auto waiting = [&app] {
+        return app.world().resource<client::net::NetworkReceiver>()->channel.take(0).left;
+    };
+    std::size_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // Each burst meets the fleet unshot, so that the opponent's shots land as in a match.
@@ -123,12 +126,13 @@ void apply_burst(benchmark::State& state) {
             static_cast<void>(to_client.send(message));
         }
         state.ResumeTiming();
-        app.update();
-        left_waiting +=
-            app.world().resource<client::net::NetworkReceiver>()->channel.take_all().values.size();
+        do {
+            app.update();
+            ++frames;
+        } while (waiting() > 0);
     }
-    // A frame that left messages behind would be measuring less than the burst.
-    state.counters["left_waiting"] = static_cast<double>(left_waiting);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["per_message"] = benchmark::Counter(
         BURST, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
