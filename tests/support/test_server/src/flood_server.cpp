@@ -1,4 +1,5 @@
 #include "frame_scanner.hpp"
+#include "ws_server.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -83,25 +84,12 @@ public:
     Impl& operator=(const Impl&) = delete;
 
     tl::expected<void, std::string> listen() {
-        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-        beast::error_code ec;
-        const auto refuse = [&ec](const char* step) {
-            return tl::unexpected(std::string("cannot listen on 127.0.0.1 (") + step +
-                                  "): " + ec.message());
-        };
-        if (acceptor_.open(endpoint.protocol(), ec); ec) {
-            return refuse("open");
+        auto port =
+            detail::open_listener(acceptor_, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        if (!port) {
+            return tl::unexpected(port.error());
         }
-        if (acceptor_.bind(endpoint, ec); ec) {
-            return refuse("bind");
-        }
-        if (acceptor_.listen(asio::socket_base::max_listen_connections, ec); ec) {
-            return refuse("listen");
-        }
-        port_ = acceptor_.local_endpoint(ec).port();
-        if (ec) {
-            return refuse("local_endpoint");
-        }
+        port_ = *port;
         do_accept();
         thread_ = std::thread([this] { io_context_.run(); });
         return {};

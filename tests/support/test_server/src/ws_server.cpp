@@ -59,38 +59,41 @@ WsServer::start(const tcp::endpoint& endpoint, const std::optional<TlsIdentity>&
         context = std::move(*made);
     }
     auto server = std::make_unique<WsServer>(std::move(context), settings, std::move(events));
-    if (auto listening = server->listen(endpoint); !listening) {
-        return tl::unexpected(listening.error());
+    auto port = open_listener(server->acceptor_, endpoint);
+    if (!port) {
+        return tl::unexpected(port.error());
     }
+    server->port_ = *port;
     server->do_accept();
     server->thread_ = std::thread([raw = server.get()] { raw->io_context_.run(); });
     return server;
 }
 
-tl::expected<void, std::string> WsServer::listen(const tcp::endpoint& endpoint) {
+tl::expected<std::uint16_t, std::string> open_listener(tcp::acceptor& acceptor,
+                                                       const tcp::endpoint& endpoint) {
     beast::error_code ec;
     const auto refuse = [&](const char* step) {
         return tl::unexpected(std::string("cannot listen on ") + endpoint.address().to_string() +
                               ":" + std::to_string(endpoint.port()) + " (" + step +
                               "): " + ec.message());
     };
-    if (acceptor_.open(endpoint.protocol(), ec); ec) {
+    if (acceptor.open(endpoint.protocol(), ec); ec) {
         return refuse("open");
     }
-    if (acceptor_.set_option(asio::socket_base::reuse_address(true), ec); ec) {
+    if (acceptor.set_option(asio::socket_base::reuse_address(true), ec); ec) {
         return refuse("reuse_address");
     }
-    if (acceptor_.bind(endpoint, ec); ec) {
+    if (acceptor.bind(endpoint, ec); ec) {
         return refuse("bind");
     }
-    if (acceptor_.listen(asio::socket_base::max_listen_connections, ec); ec) {
+    if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec) {
         return refuse("listen");
     }
-    port_ = acceptor_.local_endpoint(ec).port();
+    const std::uint16_t port = acceptor.local_endpoint(ec).port();
     if (ec) {
         return refuse("local_endpoint");
     }
-    return {};
+    return port;
 }
 
 void WsServer::do_accept() {

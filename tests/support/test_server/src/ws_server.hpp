@@ -26,6 +26,12 @@ namespace test_server::detail {
 [[nodiscard]] tl::expected<boost::asio::ip::tcp::endpoint, std::string>
 resolve_listen_endpoint(const std::string& host, std::uint16_t port);
 
+/// Opens `acceptor` and makes it listen on `endpoint`; gives the port it listens on, or which
+/// step failed.
+[[nodiscard]] tl::expected<std::uint16_t, std::string>
+open_listener(boost::asio::ip::tcp::acceptor& acceptor,
+              const boost::asio::ip::tcp::endpoint& endpoint);
+
 /// A listening socket and the one thread that runs every connection accepted on it.
 class WsServer {
 public:
@@ -44,8 +50,6 @@ public:
     [[nodiscard]] bool uses_tls() const { return tls_ != nullptr; }
 
 private:
-    [[nodiscard]] tl::expected<void, std::string>
-    listen(const boost::asio::ip::tcp::endpoint& endpoint);
     void do_accept();
     void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
     void on_retry(boost::beast::error_code ec);
